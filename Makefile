@@ -1,0 +1,63 @@
+# Entry points: `make demo`, `make test`, `make sanitize`, `make bench`, `make fuzz`.
+# Every target first installs whatever Debian package the build needs and is missing.
+
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+TSAN_BUILD ?= build-tsan
+BENCH_BUILD?= build-bench
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+CTEST_ARGS ?= --output-on-failure --timeout 600
+
+.PHONY: all deps demo test sanitize tsan bench fuzz soak clean
+
+all: test
+
+deps:
+	@bash tools/setup_deps.sh base
+
+demo: deps
+	@cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREL_WERROR=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tour
+	@$(BUILD)/examples/tour
+
+test: deps
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREL_WERROR=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest -j $(JOBS) $(CTEST_ARGS)
+
+# AddressSanitizer + UndefinedBehaviorSanitizer over the whole suite (built with clang, which
+# also proves the clang build warning-free), then ThreadSanitizer over the concurrency tests.
+sanitize: deps
+	@bash tools/setup_deps.sh clang
+	cmake -S . -B $(SAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREL_WERROR=ON \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVREL_SANITIZE=address,undefined >/dev/null
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ctest -j $(JOBS) $(CTEST_ARGS)
+	$(MAKE) --no-print-directory tsan
+
+tsan: deps
+	@bash tools/setup_deps.sh clang
+	cmake -S . -B $(TSAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREL_WERROR=ON \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVREL_SANITIZE=thread >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target vrel_tsan_tests
+	cd $(TSAN_BUILD) && ctest -j $(JOBS) $(CTEST_ARGS) -L concurrency
+
+bench: deps
+	@bash tools/setup_deps.sh bench
+	cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVREL_BENCH=ON -DVREL_TESTS=OFF >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b $(BENCH_ARGS) || exit 1; done
+
+# libFuzzer targets; FUZZ_SECONDS per target (default 60).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash tools/setup_deps.sh clang
+	cmake -S . -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVREL_FUZZ=ON -DVREL_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@bash tools/run_fuzz.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

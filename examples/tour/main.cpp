@@ -1,0 +1,60 @@
+// A short tour of what the library can do so far.
+#include "vrel/vrel.h"
+
+#include <unistd.h>
+
+namespace {
+
+// Standard output as a text sink.
+struct Stdout final : vrel::fmt::Write {
+  vrel::fmt::Result write_str(vrel::Str s) override {
+    const char* p = s.data();
+    vrel::usize n = s.len();
+    while (n > 0) {
+      ssize_t w = ::write(1, p, n);
+      if (w <= 0) return vrel::Err(vrel::fmt::Error{});
+      p += w;
+      n -= static_cast<vrel::usize>(w);
+    }
+    return vrel::Ok();
+  }
+};
+
+struct Point {
+  int x, y;
+};
+
+}  // namespace
+
+template <>
+struct vrel::fmt::Debug<Point> {
+  static vrel::fmt::Result fmt(const Point& p, vrel::fmt::Formatter& f) {
+    return f.debug_struct("Point").field("x", p.x).field("y", p.y).finish();
+  }
+};
+
+int main() {
+  using namespace vrel;
+  Stdout out;
+
+  (void)fmt::write<"vrel tour\n=========\n\n">(out);
+
+  struct Row {
+    Str name;
+    u64 count;
+    bool ok;
+  };
+  const Row rows[] = {{"alpha", 1, true}, {"beta", 22, false}, {"gamma", 333, true}, {"δέλτα", 4444, true}};
+
+  (void)fmt::write<"{:<8}|{:>8}|{:^7}\n">(out, "name", "count", "ok");
+  (void)fmt::write<"{:-<8}+{:->8}+{:-^7}\n">(out, "", "", "");
+  for (const Row& r : rows) (void)fmt::write<"{:<8}|{:>8}|{:^7}\n">(out, r.name, r.count, r.ok);
+
+  (void)fmt::write<"\nzero padding: {:+06}  fill: {:*^9}  precision: {:.3}\n">(out, 42, "mid", "truncate");
+  Point p{3, -4};
+  (void)fmt::write<"debug: {:?}\npretty:\n{:#?}\n">(out, p, p);
+  Option<int> some = Some(5);
+  Option<int> none = None;
+  (void)fmt::write<"options: {:?} {:?}\n">(out, some, none);
+  return 0;
+}

@@ -1,0 +1,3 @@
+// expect-error: unmatched `}` found
+#include "vrel/vrel.h"
+void f(vrel::fmt::Write& w) { (void)vrel::fmt::write<"oops }">(w); }

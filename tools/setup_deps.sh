@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs, and only those that are missing.
+#   setup_deps.sh base    compiler, CMake, GoogleTest (make test / make demo)
+#   setup_deps.sh clang   clang and its sanitizer and fuzzer runtimes
+#   setup_deps.sh bench   Google Benchmark and the peer libraries the benchmarks compare against
+set -euo pipefail
+
+declare -a want
+case "${1:-base}" in
+  base)  want=(g++ cmake make libgtest-dev) ;;
+  clang) want=(clang libclang-rt-14-dev) ;;
+  bench) want=(libbenchmark-dev libfmt-dev) ;;
+  *) echo "setup_deps.sh: unknown set '$1'" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing missing packages: ${missing[*]}" >&2
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null 2>&1 || {
+  $sudo apt-get update -q >/dev/null 2>&1
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

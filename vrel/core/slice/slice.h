@@ -1,0 +1,119 @@
+// Borrowed views of contiguous elements: `Slice<T>` (shared, read-only) and `SliceMut<T>`
+// (exclusive, writable).
+//
+//   vrel::u8 buf[4] = {1, 2, 3, 4};
+//   vrel::SliceMut<vrel::u8> s(buf);   s[0] = 9;   vrel::Slice<vrel::u8> r = s;
+//
+// Indexing with `[]` is checked: an index at or past the length panics with "index out of
+// bounds: the len is L but the index is I" at the caller's position. `get` returns an empty
+// `Option` instead. An empty view may hold a null pointer. Neither view owns its elements.
+#pragma once
+
+#include "vrel/core/macros.h"
+#include "vrel/core/panic/location.h"
+#include "vrel/core/types.h"
+
+#include <type_traits>
+
+namespace vrel {
+
+namespace panicking {
+// (Also declared, with the other panic entries, in "vrel/core/panicking.h".)
+[[noreturn]] VREL_COLD VREL_API void panic_bounds_check(usize index, usize len, const Location& loc);
+}  // namespace panicking
+
+namespace slice {
+// An element index that remembers where it was written, so that `[]` can report the caller's
+// position (an operator cannot take a defaulted location of its own).
+struct Index {
+  usize i;
+  Location loc;
+  constexpr Index(usize index, Location l = {}) noexcept : i(index), loc(l) {}
+};
+}  // namespace slice
+
+template <class T>
+class SliceMut;
+
+template <class T>
+class Slice {
+ public:
+  using value_type = T;
+
+  constexpr Slice() noexcept : ptr_(nullptr), len_(0) {}
+  constexpr Slice(const T* p, usize n) noexcept : ptr_(p), len_(n) {}
+  template <usize N>
+  constexpr Slice(const T (&a)[N]) noexcept : ptr_(a), len_(N) {}
+  constexpr Slice(SliceMut<T> s) noexcept;
+
+  constexpr usize len() const noexcept { return len_; }
+  constexpr bool is_empty() const noexcept { return len_ == 0; }
+  constexpr const T* data() const noexcept { return ptr_; }
+  constexpr const T* as_ptr() const noexcept { return ptr_; }
+  constexpr const T* begin() const noexcept { return ptr_; }
+  constexpr const T* end() const noexcept { return ptr_ + len_; }
+
+  constexpr const T& operator[](slice::Index ix) const noexcept {
+    if (VREL_UNLIKELY(ix.i >= len_)) panicking::panic_bounds_check(ix.i, len_, ix.loc);
+    return ptr_[ix.i];
+  }
+  // Element `i` without a bounds check; the caller guarantees i < len().
+  constexpr const T& get_unchecked(usize i) const noexcept { return ptr_[i]; }
+  // Elements [from, to) without range checks.
+  constexpr Slice slice_unchecked(usize from, usize to) const noexcept { return Slice(ptr_ + from, to - from); }
+
+ private:
+  const T* ptr_;
+  usize len_;
+};
+
+template <class T>
+class SliceMut {
+ public:
+  using value_type = T;
+
+  constexpr SliceMut() noexcept : ptr_(nullptr), len_(0) {}
+  constexpr SliceMut(T* p, usize n) noexcept : ptr_(p), len_(n) {}
+  template <usize N>
+  constexpr SliceMut(T (&a)[N]) noexcept : ptr_(a), len_(N) {}
+
+  constexpr usize len() const noexcept { return len_; }
+  constexpr bool is_empty() const noexcept { return len_ == 0; }
+  constexpr T* data() const noexcept { return ptr_; }
+  constexpr T* as_mut_ptr() const noexcept { return ptr_; }
+  constexpr const T* as_ptr() const noexcept { return ptr_; }
+  constexpr T* begin() const noexcept { return ptr_; }
+  constexpr T* end() const noexcept { return ptr_ + len_; }
+  constexpr Slice<T> as_slice() const noexcept { return Slice<T>(ptr_, len_); }
+
+  constexpr T& operator[](slice::Index ix) const noexcept {
+    if (VREL_UNLIKELY(ix.i >= len_)) panicking::panic_bounds_check(ix.i, len_, ix.loc);
+    return ptr_[ix.i];
+  }
+  constexpr T& get_unchecked(usize i) const noexcept { return ptr_[i]; }
+  constexpr SliceMut slice_unchecked(usize from, usize to) const noexcept { return SliceMut(ptr_ + from, to - from); }
+
+ private:
+  T* ptr_;
+  usize len_;
+};
+
+template <class T>
+constexpr Slice<T>::Slice(SliceMut<T> s) noexcept : ptr_(s.data()), len_(s.len()) {}
+
+// Element-wise equality of two views.
+template <class T>
+constexpr bool operator==(Slice<T> a, Slice<T> b) noexcept {
+  if (a.len() != b.len()) return false;
+  if constexpr (std::is_integral_v<T> && sizeof(T) == 1) {
+    if (!std::is_constant_evaluated()) return a.len() == 0 || __builtin_memcmp(a.data(), b.data(), a.len()) == 0;
+  }
+  for (usize i = 0; i < a.len(); ++i)
+    if (!(a.get_unchecked(i) == b.get_unchecked(i))) return false;
+  return true;
+}
+
+inline Slice<u8> Str::as_bytes() const noexcept { return Slice<u8>(as_ptr(), len()); }
+inline Str Str::from_utf8_unchecked(Slice<u8> bytes) noexcept { return from_utf8_unchecked(bytes.data(), bytes.len()); }
+
+}  // namespace vrel
