@@ -3,15 +3,13 @@
 #   setup_deps.sh base    compiler, CMake, GoogleTest (make test / make demo)
 #   setup_deps.sh clang   clang and its sanitizer and fuzzer runtimes
 #   setup_deps.sh bench   Google Benchmark and the peer libraries the benchmarks compare against
+# Each set is the union of the package lists (one name per line) in tools/deps/<set>/*.txt.
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+set_name="${1:-base}"
+[ -d "$here/deps/$set_name" ] || { echo "setup_deps.sh: unknown set '$set_name'" >&2; exit 2; }
 
-declare -a want
-case "${1:-base}" in
-  base)  want=(g++ cmake make libgtest-dev) ;;
-  clang) want=(clang libclang-rt-14-dev) ;;
-  bench) want=(libbenchmark-dev libfmt-dev) ;;
-  *) echo "setup_deps.sh: unknown set '$1'" >&2; exit 2 ;;
-esac
+mapfile -t want < <(cat "$here/deps/$set_name"/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 
 missing=()
 for p in "${want[@]}"; do
