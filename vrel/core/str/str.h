@@ -19,6 +19,8 @@ namespace vrel {
 
 template <class T>
 class Slice;
+template <class T>
+struct FromStr;
 
 class Str {
  public:
@@ -59,6 +61,12 @@ class Str {
       return true;
     }
     return len_ == 0 || __builtin_memcmp(ptr_, o.ptr_, len_) == 0;
+  }
+
+  // Parses the text as a `T` through `FromStr<T>` ("vrel/core/str/from_str.h").
+  template <class T>
+  auto parse() const {
+    return FromStr<T>::from_str(*this);
   }
 
   // Lexicographic byte order, which for UTF-8 is also code point order.
