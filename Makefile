@@ -59,5 +59,11 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@bash tools/run_fuzz.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
+# Long checks that are not part of the default suite (exhaustive sweeps over the machine's cores).
+soak: deps
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREL_WERROR=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	@for s in $(BUILD)/tests/soak/soak_*; do [ -x "$$s" ] || continue; echo "== $$s"; $$s || exit 1; done
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
