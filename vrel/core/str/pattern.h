@@ -230,6 +230,23 @@ struct TwoWaySearcher {
     const usize old_pos = position;
     const usize needle_last = nl - 1;
     for (;;) {
+      if (!REJECTS && (LONG || memory <= crit_pos)) {
+        // While nothing is remembered, a step is a byte-set test and one comparison at
+        // `crit_pos`, which moves the position by a needle length or by one: this loop runs
+        // those steps alone, and leaves on a candidate for the full comparison below.
+        const u8 crit_byte = n[crit_pos];
+        const u8* const tails = h + needle_last;
+        const u8* const crits = h + crit_pos;
+        const usize limit = hl > needle_last ? hl - needle_last : 0;  // positions with a tail byte
+        usize pos = position;
+        while (pos < limit) {
+          if (!byteset_contains(tails[pos])) pos += nl;
+          else if (crits[pos] != crit_byte) pos += 1;
+          else break;
+        }
+        if (!LONG && pos != position) memory = 0;
+        position = pos;
+      }
       if (position + needle_last >= hl) {
         position = hl;
         return SearchStep::reject(old_pos, hl);
