@@ -245,3 +245,12 @@ TEST(WhiteSpace, FixedList) {
 }
 
 }  // namespace
+
+namespace {
+// Splitting from both ends needs a searcher whose ends share one range; a text pattern's
+// searcher has two independent cursors, so its split only goes forward.
+template <class T>
+concept HasNextBack = requires(T& t) { t.next_back(); };
+static_assert(HasNextBack<decltype(Str("").split(U','))>);
+static_assert(!HasNextBack<decltype(Str("").split(","))>);
+}  // namespace

@@ -7,7 +7,7 @@ namespace vrel::slice {
 namespace {
 
 constexpr u64 LO = 0x0101010101010101ULL;
-constexpr u64 HI = 0x8080808080808080ULL;
+[[maybe_unused]] constexpr u64 HI = 0x8080808080808080ULL;  // (the vector form reads these bits directly)
 
 // A word w has a zero byte exactly when (w - LO) & ~w & HI is non-zero: subtracting 1 from every
 // byte sets the top bit of a byte that was 0 (or that a borrow reached, which needs a zero byte

@@ -12,7 +12,9 @@
 //
 // A searcher walks its haystack from the front with `next()` (one `SearchStep`: a match, a
 // rejected range or the end) or `next_match()`, and, for all but the text searcher's rejects,
-// from the back with `next_back()` / `next_match_back()`. The two ends meet but never cross.
+// from the back with `next_back()` / `next_match_back()`. The character searchers' two ends
+// share the unsearched range and never cross; the text searcher's do not share it (a searcher
+// is used in one direction).
 // Matches never overlap and always lie on character boundaries. Searchers borrow the haystack
 // (and the needle or character set) and allocate nothing.
 #pragma once
@@ -72,6 +74,7 @@ class SearchStep {
 // cursor inside a character; single steps (`next`, `next_back`) first walk it to a boundary.
 class CharSearcher {
  public:
+  static constexpr bool DOUBLE_ENDED = true;
   CharSearcher(Str haystack, char32_t needle) noexcept
       : haystack_(haystack), finger_(0), finger_back_(haystack.len()), needle_(needle), utf8_size_(0),
         utf8_encoded_{0, 0, 0, 0} {
@@ -328,6 +331,7 @@ struct TwoWaySearcher {
 // are widened to character boundaries, so every step is a valid split of the haystack.
 class StrSearcher {
  public:
+  static constexpr bool DOUBLE_ENDED = false;
   VREL_API StrSearcher(Str haystack, Str needle) noexcept;
 
   Str haystack() const noexcept { return haystack_; }
@@ -438,6 +442,7 @@ class StrSearcher {
 template <class C>
 class MultiCharEqSearcher {
  public:
+  static constexpr bool DOUBLE_ENDED = true;
   MultiCharEqSearcher(C char_eq, Str haystack) noexcept
       : char_eq_(std::move(char_eq)), haystack_(haystack), char_indices_(haystack) {}
 
@@ -548,11 +553,17 @@ auto into_searcher(Str haystack, const P& pat) {
 template <class P>
 using SearcherOf = decltype(into_searcher(std::declval<Str>(), std::declval<const P&>()));
 
+// A searcher that can also search from the back (on its own: a fresh searcher for `rfind`).
 template <class S>
 concept ReverseSearcher = requires(S& s) {
   { s.next_match_back() } -> std::same_as<Option<MatchRange>>;
   { s.next_reject_back() } -> std::same_as<Option<MatchRange>>;
 };
+// A searcher whose two ends share one unsearched range, so that forward and backward steps may
+// be mixed (what a split from both ends needs). The text searcher keeps two independent cursors
+// and is not one.
+template <class S>
+concept DoubleEndedSearcher = ReverseSearcher<S> && S::DOUBLE_ENDED;
 
 }  // namespace vrel::str::pattern
 

@@ -6,7 +6,8 @@
 // `Split` yields every piece, including empty ones at either end; `SplitTerminator` drops one
 // empty final piece (the separator is a terminator); `Lines` splits at "\n" and drops a "\r"
 // before it; `SplitWhitespace` yields the non-empty pieces between White_Space runs. All borrow
-// the text; `next_back()` is there when the pattern can be searched from the back.
+// the text; `next_back()` is there when the searcher's two ends share their range (character
+// patterns; not text patterns).
 #pragma once
 
 #include "vrel/core/fmt/formatter.h"
@@ -54,7 +55,7 @@ struct SplitInternal {
   }
 
   Option<Str> next_back()
-    requires pattern::ReverseSearcher<S>
+    requires pattern::DoubleEndedSearcher<S>
   {
     if (finished) return None;
     if (!allow_trailing_empty) {
@@ -81,7 +82,7 @@ class Split : public str_internal::Iterable<Split<S>> {
   explicit Split(S matcher) noexcept : inner_(std::move(matcher), true) {}
   Option<Str> next() { return inner_.next(); }
   Option<Str> next_back()
-    requires pattern::ReverseSearcher<S>
+    requires pattern::DoubleEndedSearcher<S>
   {
     return inner_.next_back();
   }
@@ -97,7 +98,7 @@ class SplitTerminator : public str_internal::Iterable<SplitTerminator<S>> {
   explicit SplitTerminator(S matcher) noexcept : inner_(std::move(matcher), false) {}
   Option<Str> next() { return inner_.next(); }
   Option<Str> next_back()
-    requires pattern::ReverseSearcher<S>
+    requires pattern::DoubleEndedSearcher<S>
   {
     return inner_.next_back();
   }
