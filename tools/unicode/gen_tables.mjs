@@ -399,7 +399,7 @@ function emitProperties() {
 
 namespace vrel::unicode::unicode_data {
 
-inline constexpr u8 UNICODE_VERSION[3] = {13, 0, 0};
+inline constexpr u8 DATA_VERSION[3] = {13, 0, 0};
 `;
   for (const name of Object.keys(props).sort()) {
     if (skip[name]) {
@@ -469,18 +469,18 @@ ${table('UPPERCASE_TABLE', upperRows)}
 }
 
 function emitPrintable() {
-  const names = ['SINGLETONS0', 'SINGLETONS1'];
   let out = HEADER(`Printability: one triple per plane below U+20000 (singleton (high byte, count) pairs,
 // singleton low bytes, alternating printable / non-printable run lengths, one byte below 0x80,
 // else two bytes with the top bit of the first set), and the non-printable ranges above.`) + `
 #include "vrel/core/types.h"
+#include "vrel/core/unicode/printable.h"
 
 namespace vrel::unicode::printable {
 `;
   planes.forEach((p, i) => {
     sizes['printable' + i] = [p.uppers.length, p.lowers.length, p.normal.length];
     out += `
-inline constexpr u8 SINGLETONS${i}U[${p.uppers.length}][2] = {
+inline constexpr Singleton SINGLETONS${i}U[${p.uppers.length}] = {
 ${wrap(p.uppers.map(([h, n]) => `{${hex(h, 2)}, ${n}}`))}
 };
 inline constexpr u8 SINGLETONS${i}L[${p.lowers.length}] = {
@@ -491,7 +491,6 @@ ${wrap(p.normal.map((v) => hex(v, 2)))}
 };
 `;
   });
-  void names;
   sizes.far = [farRanges.length];
   out += `
 // [begin, end) ranges of non-printable characters from U+20000 on.
