@@ -27,10 +27,20 @@
 #include "vrel/core/types.h"
 
 #include <bit>
+#include <type_traits>
 
 namespace vrel::unicode::unicode_internal {
 
 inline constexpr u32 MAX_SCALAR = 0x10FFFF;
+
+// The sum of eight bytes: added pairwise into 16-bit lanes, then the lanes summed by a multiply
+// (at most 8 * 255, so no lane carries into the next).
+inline u32 sum8(const u8* p) noexcept {
+  u64 x;
+  __builtin_memcpy(&x, p, 8);
+  u64 pairs = (x & 0x00FF00FF00FF00FFull) + ((x >> 8) & 0x00FF00FF00FF00FFull);
+  return static_cast<u32>((pairs * 0x0001000100010001ull) >> 48);
+}
 
 template <usize RUNS, usize OFFS>
 constexpr bool skip_search(u32 c, const u32 (&short_offset_runs)[RUNS], const u8 (&offsets)[OFFS]) noexcept {
@@ -54,6 +64,17 @@ constexpr bool skip_search(u32 c, const u32 (&short_offset_runs)[RUNS], const u8
   u32 base = run > 0 ? short_offset_runs[run - 1] & 0x1FFFFF : 0;
   u32 total = c - base;
   u32 prefix_sum = 0;
+  // Some runs are hundreds of offsets long, so the walk first strides over eight offsets at a
+  // time while their sum keeps it at or below `total` (no offset among them can end the walk:
+  // the prefix sums only grow), then finishes one by one.
+  if (!std::is_constant_evaluated()) {
+    while (offset_idx + 8 < end) {
+      u32 block = sum8(offsets + offset_idx);
+      if (prefix_sum + block > total) break;
+      prefix_sum += block;
+      offset_idx += 8;
+    }
+  }
   for (usize i = offset_idx; i + 1 < end; ++i) {
     prefix_sum += offsets[i];
     if (prefix_sum > total) break;
