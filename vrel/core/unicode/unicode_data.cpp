@@ -63,18 +63,18 @@ namespace {
 
 template <usize N>
 CaseMapping search(const CaseRow (&table)[N], char32_t c) noexcept {
+  // Branch-free lower bound (the key comparisons are unpredictable), then one test for a hit.
   u32 key = static_cast<u32>(c);
-  usize lo = 0;
-  usize hi = N;
-  while (lo < hi) {
-    usize mid = lo + (hi - lo) / 2;
-    u32 k = table[mid].key;
-    if (k == key) {
-      const u32* m = table[mid].chars;
-      return {{static_cast<char32_t>(m[0]), static_cast<char32_t>(m[1]), static_cast<char32_t>(m[2])}};
-    }
-    if (k < key) lo = mid + 1;
-    else hi = mid;
+  const CaseRow* base = table;
+  usize size = N;
+  while (size > 1) {
+    usize half = size / 2;
+    base = base[half - 1].key < key ? base + half : base;
+    size -= half;
+  }
+  if (base->key == key) {
+    const u32* m = base->chars;
+    return {{static_cast<char32_t>(m[0]), static_cast<char32_t>(m[1]), static_cast<char32_t>(m[2])}};
   }
   return {{c, U'\0', U'\0'}};
 }
