@@ -4,9 +4,9 @@
 //   vrel::unicode::unicode_data::alphabetic::lookup(U'\u08BE');    // true
 //   vrel::unicode::unicode_data::conversions::to_upper(U'ß');     // {'S', 'S', U+0000}
 //
-// Every lookup is a pure function: no allocation, no state, no locks. A value that is not a
-// Unicode scalar (a surrogate has its own properties; anything above U+10FFFF) has none of the
-// properties and maps to itself. The everyday spellings (`char_::is_alphabetic`, ...) are in
+// Every lookup is a pure function: no allocation, no state, no locks. A value above U+10FFFF
+// has none of the properties and maps to itself; a surrogate code point answers as the
+// database lists it. The everyday spellings (`char_::is_alphabetic`, ...) are in
 // "vrel/core/char/classify.h".
 #pragma once
 
