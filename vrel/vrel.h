@@ -5,6 +5,9 @@
 #pragma once
 
 #include "vrel/core/any.h"
+#include "vrel/core/ascii/escape.h"
+#include "vrel/core/char/classify.h"
+#include "vrel/core/char/escape.h"
 #include "vrel/core/fmt/arguments.h"
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/fixed_buf.h"
@@ -21,5 +24,8 @@
 #include "vrel/core/panicking.h"
 #include "vrel/core/result.h"
 #include "vrel/core/slice/slice.h"
+#include "vrel/core/str/escape.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
+#include "vrel/core/unicode/printable.h"
+#include "vrel/core/unicode/unicode_data.h"
