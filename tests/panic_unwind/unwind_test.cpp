@@ -152,6 +152,12 @@ TEST_F(Unwind, ValuesPassThroughWhenNothingPanics) {
   EXPECT_TRUE(try_call([&] { ++calls; }).is_ok());  // void -> Unit
   EXPECT_EQ(calls, 2);
 
+  // A small closure passed as an lvalue runs on the caller's object, not on a copy.
+  auto counter = [n = 0]() mutable { return ++n; };
+  EXPECT_EQ(try_call(counter).unwrap(), 1);
+  EXPECT_EQ(try_call(counter).unwrap(), 2);
+  EXPECT_EQ(counter(), 3);
+
   // Move-only and not default-constructible results.
   Result<std::unique_ptr<int>, AnyBox> p = try_call([] { return std::make_unique<int>(5); });
   EXPECT_EQ(*std::move(p).unwrap(), 5);

@@ -78,7 +78,7 @@ class AnyBox {
 
   // Runs the value's drop and frees its block. Usable on the raw form by code that holds one.
   static void release(RawAnyBox raw) {
-    if (raw.table->drop != nullptr) raw.table->drop(raw.data);
+    raw.table->drop(raw.data);
     if (raw.table->size != 0) __vrel_dealloc(raw.data, raw.table->size, raw.table->align);
   }
 

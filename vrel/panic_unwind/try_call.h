@@ -39,42 +39,65 @@ namespace try_call_internal {
 template <class R>
 using Output = std::conditional_t<std::is_void_v<R>, Unit, R>;
 
-template <class F, class T>
-struct Frame {
+// How the frame holds the callable: a temporary closure of at most two words that is
+// trivially copyable travels inside the frame, so the callee reaches its captures with one
+// dependent load fewer; anything else is referred to (an lvalue's state stays the caller's).
+template <class F, bool BY_VALUE>
+struct Callee {
   F* f;
+  explicit Callee(F& fn) noexcept : f(&fn) {}
+  F& get() noexcept { return *f; }
+};
+template <class F>
+struct Callee<F, true> {
+  F f;
+  explicit Callee(F& fn) noexcept : f(fn) {}
+  F& get() noexcept { return f; }
+};
+
+template <class Arg>
+inline constexpr bool CARRY_BY_VALUE = !std::is_lvalue_reference_v<Arg> &&
+                                       std::is_trivially_copyable_v<std::remove_reference_t<Arg>> &&
+                                       sizeof(std::remove_reference_t<Arg>) <= 2 * sizeof(void*);
+
+template <class C, class T>
+struct Frame {
+  C callee;
   union {
     T value;
     RawAnyBox payload;
   };
-  Frame(F* fn) noexcept : f(fn) {}
+  explicit Frame(C c) noexcept : callee(c) {}
   ~Frame() {}
 };
 
-template <class F, class T>
+template <class C, class T>
 void body(void* p) {
-  auto* frame = static_cast<Frame<F, T>*>(p);
-  if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-    (*frame->f)();
+  auto* frame = static_cast<Frame<C, T>*>(p);
+  if constexpr (std::is_void_v<decltype(frame->callee.get()())>) {
+    frame->callee.get()();
     ::new (static_cast<void*>(&frame->value)) T();
   } else {
-    ::new (static_cast<void*>(&frame->value)) T((*frame->f)());
+    ::new (static_cast<void*>(&frame->value)) T(frame->callee.get()());
   }
 }
 
-template <class F, class T>
+template <class C, class T>
 void on_catch(void* p, void* exception) {
-  static_cast<Frame<F, T>*>(p)->payload = catch_cleanup(exception);
+  static_cast<Frame<C, T>*>(p)->payload = catch_cleanup(exception);
 }
 
 }  // namespace try_call_internal
 
 template <class F>
 auto try_call(F&& f) -> Result<try_call_internal::Output<std::invoke_result_t<F&>>, AnyBox> {
+  using namespace try_call_internal;
   using Fn = std::remove_reference_t<F>;
-  using T = try_call_internal::Output<std::invoke_result_t<F&>>;
+  using T = Output<std::invoke_result_t<F&>>;
+  using C = Callee<Fn, CARRY_BY_VALUE<F>>;
   static_assert(!std::is_reference_v<T>, "try_call: return a pointer instead of a reference");
-  try_call_internal::Frame<Fn, T> frame(&f);
-  if (VREL_LIKELY(__vrel_try(&try_call_internal::body<Fn, T>, &frame, &try_call_internal::on_catch<Fn, T>) == 0)) {
+  Frame<C, T> frame{C(f)};
+  if (VREL_LIKELY(__vrel_try(&body<C, T>, &frame, &on_catch<C, T>) == 0)) {
     Result<T, AnyBox> r = Ok(std::move(frame.value));
     frame.value.~T();
     return r;
