@@ -52,8 +52,8 @@ RawAnyBox __vrel_panic_cleanup(void* exception) {
   return payload;
 }
 
-void __vrel_drop_panic() noexcept { panic_unwind_internal::fatal_runtime_error("Vrel panics must be rethrown"); }
+void __vrel_drop_panic() { panic_unwind_internal::fatal_runtime_error("Vrel panics must be rethrown"); }
 
-void __vrel_foreign_exception() noexcept {
+void __vrel_foreign_exception() {
   panic_unwind_internal::fatal_runtime_error("Vrel cannot catch foreign exceptions");
 }

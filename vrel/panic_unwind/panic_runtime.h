@@ -50,7 +50,7 @@ VREL_API vrel::u32 __vrel_start_panic(vrel::BoxMeUp* payload);
 // exceptions").
 VREL_API vrel::RawAnyBox __vrel_panic_cleanup(void* exception);
 // Fatal runtime error "Vrel panics must be rethrown".
-[[noreturn]] VREL_API void __vrel_drop_panic() noexcept;
+[[noreturn]] VREL_API void __vrel_drop_panic();
 // Fatal runtime error "Vrel cannot catch foreign exceptions".
-[[noreturn]] VREL_API void __vrel_foreign_exception() noexcept;
+[[noreturn]] VREL_API void __vrel_foreign_exception();
 }
