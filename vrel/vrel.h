@@ -19,6 +19,7 @@
 #include "vrel/core/fmt/write.h"
 #include "vrel/core/num/formatted.h"
 #include "vrel/core/option.h"
+#include "vrel/core/panic/box_me_up.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/panic/panic_info.h"
 #include "vrel/core/panicking.h"
@@ -29,3 +30,5 @@
 #include "vrel/core/types.h"
 #include "vrel/core/unicode/printable.h"
 #include "vrel/core/unicode/unicode_data.h"
+#include "vrel/panic_unwind/any_box.h"
+#include "vrel/panic_unwind/try_call.h"
