@@ -1,3 +1,4 @@
+#include "tests/alloc/support.h"
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
 #include "vrel/alloc/string.h"
@@ -9,17 +10,7 @@
 
 #include <limits>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VREL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VREL_TEST_ASAN 1
-#endif
-#endif
-#ifdef VREL_TEST_ASAN
-// An impossible request must come back as null, as it does from the C allocator.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-#endif
+VREL_TEST_ALLOCATOR_MAY_RETURN_NULL()
 
 using namespace vrel;
 

@@ -10,6 +10,22 @@
 #include <unistd.h>
 #include <vector>
 
+// Under AddressSanitizer an impossible request must come back as null, as it does from the C
+// allocator. Expand once in one file of a test program.
+#if defined(__SANITIZE_ADDRESS__)
+#define VREL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VREL_TEST_ASAN 1
+#endif
+#endif
+#ifdef VREL_TEST_ASAN
+#define VREL_TEST_ALLOCATOR_MAY_RETURN_NULL() \
+  extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#else
+#define VREL_TEST_ALLOCATOR_MAY_RETURN_NULL()
+#endif
+
 namespace vrel_test {
 
 // Counts constructions and destructions; the payload doubles as an identity.
@@ -62,6 +78,21 @@ inline std::string slurp(int fd) {
   return s;
 }
 
+// Drops the notes a sanitized child prints about refused allocations ("==PID==WARNING: ...
+// failed to allocate ..."), which are not the program's own output.
+inline std::string strip_sanitizer_notes(const std::string& s) {
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = s.find('\n', i);
+    j = j == std::string::npos ? s.size() : j + 1;
+    std::string line = s.substr(i, j - i);
+    if (!(line.rfind("==", 0) == 0 && line.find("failed to allocate") != std::string::npos)) out += line;
+    i = j;
+  }
+  return out;
+}
+
 // Runs tests/programs/<name> with `args`, capturing both output streams (in files, so that a
 // full pipe cannot stall the child).
 inline Outcome run_program(const std::string& name, std::vector<std::string> args = {}) {
@@ -85,7 +116,7 @@ inline Outcome run_program(const std::string& name, std::vector<std::string> arg
   rewind(out);
   rewind(err);
   o.out = slurp(fileno(out));
-  o.err = slurp(fileno(err));
+  o.err = strip_sanitizer_notes(slurp(fileno(err)));
   fclose(out);
   fclose(err);
   return o;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <csignal>
 
+VREL_TEST_ALLOCATOR_MAY_RETURN_NULL()
+
 using namespace vrel;
 using alloc::Layout;
 

@@ -136,18 +136,17 @@ concept RangeLike = requires(R r, usize n) {
 
 // The half-open range [start, end) that `r` denotes within `len` elements; panics as indexing
 // with `r` would.
-template <range_internal::RangeLike R>
-constexpr Range range(R r, usize len, Location loc = {});
 
 }  // namespace slice
 }  // namespace vrel
 
-// (After the declarations: location.h reaches this header again through the text view.)
+// (Below the types: location.h reaches this header again through the text view, and the slice
+// views use only what is above.)
 #include "vrel/core/panic/location.h"
 
 namespace vrel::slice {
 template <range_internal::RangeLike R>
-constexpr Range range(R r, usize len, Location loc) {
+constexpr Range range(R r, usize len, Location loc = {}) {
   range_internal::Resolved x = range_internal::resolve(r, len);
   if (VREL_UNLIKELY(x.fail != range_internal::Fail::None)) range_internal::fail(x, loc);
   return Range{x.a, x.b};

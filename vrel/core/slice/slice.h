@@ -70,8 +70,9 @@ class Slice {
   // The elements of `r` (any range form); panics when `r` does not fit.
   template <slice::range_internal::RangeLike R>
   constexpr Slice slice(R r, Location loc = {}) const {
-    Range x = slice::range(r, len_, loc);
-    return Slice(ptr_ + x.start, x.end - x.start);
+    slice::range_internal::Resolved x = slice::range_internal::resolve(r, len_);
+    if (VREL_UNLIKELY(x.fail != slice::range_internal::Fail::None)) slice::range_internal::fail(x, loc);
+    return Slice(ptr_ + x.a, x.b - x.a);
   }
   // The same, or nothing when `r` does not fit.
   template <slice::range_internal::RangeLike R>
@@ -117,8 +118,9 @@ class SliceMut {
   constexpr SliceMut slice_unchecked(usize from, usize to) const noexcept { return SliceMut(ptr_ + from, to - from); }
   template <slice::range_internal::RangeLike R>
   constexpr SliceMut slice(R r, Location loc = {}) const {
-    Range x = slice::range(r, len_, loc);
-    return SliceMut(ptr_ + x.start, x.end - x.start);
+    slice::range_internal::Resolved x = slice::range_internal::resolve(r, len_);
+    if (VREL_UNLIKELY(x.fail != slice::range_internal::Fail::None)) slice::range_internal::fail(x, loc);
+    return SliceMut(ptr_ + x.a, x.b - x.a);
   }
   constexpr Option<T&> get(usize i) const noexcept {
     if (i >= len_) return Option<T&>();
