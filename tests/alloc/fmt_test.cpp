@@ -39,6 +39,11 @@ TEST(Format, RendersIntoAStringSizedByTheHint) {
   EXPECT_EQ(S(t), "7, eight");
 }
 
+TEST(Format, PanickingOutOfMemoryHandler) {
+  // The handler for programs without the system layer reports failure as an ordinary panic.
+  VREL_EXPECT_PANIC(__vrel_default_alloc_error_handler(4096, 8), "memory allocation of 4096 bytes failed");
+}
+
 TEST(Format, TraitErrorPanics) {
   VREL_EXPECT_PANIC((void)format<"a{}">(Failing{}), "a formatting trait implementation returned an error: Error");
 }

@@ -37,6 +37,9 @@ TEST(String, AppendsAndCharacters) {
   EXPECT_TRUE(s == Str("bcdß"));
   EXPECT_TRUE(s > Str("bcd"));
   EXPECT_TRUE(String::from("a") < String::from("b"));
+  EXPECT_TRUE(Str("bcdß") == s);
+  EXPECT_TRUE(s != Str("bcd"));
+  EXPECT_TRUE(s == String::from("bcdß"));
   EXPECT_EQ(vrel_test::show<"[{:>6}] {:?}">(s, s), "[  bcdß] \"bcdß\"");
 }
 

@@ -15,68 +15,96 @@ namespace {
   alloc::handle_alloc_error(e.layout());
 }
 
-Result<Unit, TryReserveError> grow_to(Buf& buf, usize new_cap, usize len, Elem elem, Relocate relocate) noexcept {
+// The growth steps shared by every form. Returns true on success; on failure `err` says why
+// and the buffer is unchanged.
+VREL_INLINE bool grow_to(Buf& buf, usize new_cap, usize len, Elem elem, Relocate relocate,
+                         TryReserveError& err) noexcept {
   usize new_size;
-  if (__builtin_mul_overflow(new_cap, elem.size, &new_size)) return Err(TryReserveError::capacity_overflow());
-  Option<Current> current;
-  if (buf.cap != 0) current = Current{buf.ptr, buf.cap * elem.size};
-  auto grown = finish_grow(Layout::from_size_align_unchecked(new_size, elem.align), current, relocate, len);
-  if (grown.is_err()) return Err(grown.unwrap_err_unchecked());
-  buf.ptr = grown.unwrap_unchecked().ptr;
-  buf.cap = grown.unwrap_unchecked().size / elem.size;
-  return Ok();
-}
-
-}  // namespace
-
-Result<Grown, TryReserveError> finish_grow(Layout new_layout, Option<Current> current, Relocate relocate,
-                                           usize live) noexcept {
-  u8* p;
-  if (current.is_none()) {
-    if (new_layout.size() == 0) return Ok(Grown{new_layout.dangling(), 0});
-    p = alloc::alloc(new_layout);
-  } else if (relocate == nullptr) {
-    p = alloc::realloc(current->ptr, Layout::from_size_align_unchecked(current->size, new_layout.align()),
-                       new_layout.size());
-  } else {
-    // Elements that must be moved one by one: a fresh block, then release of the old one.
-    p = new_layout.size() == 0 ? new_layout.dangling() : alloc::alloc(new_layout);
-    if (p != nullptr) {
-      relocate(p, current->ptr, live);
-      alloc::dealloc(current->ptr, Layout::from_size_align_unchecked(current->size, new_layout.align()));
-    }
+  if (VREL_UNLIKELY(__builtin_mul_overflow(new_cap, elem.size, &new_size))) {
+    err = TryReserveError::capacity_overflow();
+    return false;
   }
-  if (p == nullptr) return Err(TryReserveError::alloc_error(new_layout));
-  return Ok(Grown{p, new_layout.size()});
+  const Layout new_layout = Layout::from_size_align_unchecked(new_size, elem.align);
+  Grown g = finish_grow(new_layout, Current{buf.ptr, buf.cap * elem.size}, relocate, len);
+  if (VREL_UNLIKELY(g.ptr == nullptr)) {
+    err = TryReserveError::alloc_error(new_layout);
+    return false;
+  }
+  // The allocated size is exactly new_cap elements (no size classes), so the capacity is
+  // new_cap without dividing.
+  buf.ptr = g.ptr;
+  buf.cap = new_cap;
+  return true;
 }
 
-Result<Unit, TryReserveError> try_grow_amortized(Buf& buf, usize len, usize additional, Elem elem,
-                                                 Relocate relocate) noexcept {
+VREL_INLINE bool amortized(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate,
+                           TryReserveError& err) noexcept {
   usize required;
-  if (__builtin_add_overflow(len, additional, &required)) return Err(TryReserveError::capacity_overflow());
+  if (VREL_UNLIKELY(__builtin_add_overflow(len, additional, &required))) {
+    err = TryReserveError::capacity_overflow();
+    return false;
+  }
   // (The doubling saturates; a capacity that large has already failed the size test below.)
   usize doubled = buf.cap > ~usize{0} / 2 ? ~usize{0} : buf.cap * 2;
   usize new_cap = doubled > required ? doubled : required;
   usize min_cap = min_non_zero_cap(elem.size);
   if (new_cap < min_cap) new_cap = min_cap;
-  return grow_to(buf, new_cap, len, elem, relocate);
+  return grow_to(buf, new_cap, len, elem, relocate, err);
+}
+
+VREL_INLINE bool exact(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate,
+                       TryReserveError& err) noexcept {
+  usize required;
+  if (VREL_UNLIKELY(__builtin_add_overflow(len, additional, &required))) {
+    err = TryReserveError::capacity_overflow();
+    return false;
+  }
+  return grow_to(buf, required, len, elem, relocate, err);
+}
+
+}  // namespace
+
+Grown finish_grow(Layout new_layout, Current current, Relocate relocate, usize live) noexcept {
+  u8* p;
+  if (current.size == 0) {
+    if (new_layout.size() == 0) return Grown{new_layout.dangling(), 0};
+    p = alloc::alloc(new_layout);
+  } else if (relocate == nullptr) {
+    p = alloc::realloc(current.ptr, Layout::from_size_align_unchecked(current.size, new_layout.align()),
+                       new_layout.size());
+  } else {
+    // Elements that must be moved one by one: a fresh block, then release of the old one.
+    p = new_layout.size() == 0 ? new_layout.dangling() : alloc::alloc(new_layout);
+    if (p != nullptr) {
+      relocate(p, current.ptr, live);
+      alloc::dealloc(current.ptr, Layout::from_size_align_unchecked(current.size, new_layout.align()));
+    }
+  }
+  return Grown{p, new_layout.size()};
+}
+
+Result<Unit, TryReserveError> try_grow_amortized(Buf& buf, usize len, usize additional, Elem elem,
+                                                 Relocate relocate) noexcept {
+  TryReserveError err = TryReserveError::capacity_overflow();
+  if (amortized(buf, len, additional, elem, relocate, err)) return Ok();
+  return Err(err);
 }
 
 Result<Unit, TryReserveError> try_grow_exact(Buf& buf, usize len, usize additional, Elem elem,
                                              Relocate relocate) noexcept {
-  usize required;
-  if (__builtin_add_overflow(len, additional, &required)) return Err(TryReserveError::capacity_overflow());
-  return grow_to(buf, required, len, elem, relocate);
+  TryReserveError err = TryReserveError::capacity_overflow();
+  if (exact(buf, len, additional, elem, relocate, err)) return Ok();
+  return Err(err);
 }
 
 void grow_amortized(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate) {
-  auto r = try_grow_amortized(buf, len, additional, elem, relocate);
-  if (VREL_UNLIKELY(r.is_err())) handle_reserve_failure(r.unwrap_err_unchecked());
+  TryReserveError err = TryReserveError::capacity_overflow();
+  if (VREL_UNLIKELY(!amortized(buf, len, additional, elem, relocate, err))) handle_reserve_failure(err);
 }
 
 void grow_exact(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate) {
-  auto r = try_grow_exact(buf, len, additional, elem, relocate);
-  if (VREL_UNLIKELY(r.is_err())) handle_reserve_failure(r.unwrap_err_unchecked());
+  TryReserveError err = TryReserveError::capacity_overflow();
+  if (VREL_UNLIKELY(!exact(buf, len, additional, elem, relocate, err))) handle_reserve_failure(err);
 }
 
 u8* allocate_in(usize cap, bool zeroed, Elem elem) {

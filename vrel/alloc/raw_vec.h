@@ -59,11 +59,15 @@ constexpr usize min_non_zero_cap(usize elem_size) noexcept {
   return 1;
 }
 
-// The current block handed to `finish_grow`: absent when the capacity is 0.
+// The current block handed to `finish_grow`: size 0 means there is none (the capacity is 0;
+// a real block never has size 0).
 struct Current {
   u8* ptr;
   usize size;
 };
+// The result of `finish_grow`: the new block and its size, or a null pointer when the
+// allocator refused the new layout (the `AllocError` of that layout; the old block is intact).
+// Two words, returned in registers.
 struct Grown {
   u8* ptr;
   usize size;
@@ -72,16 +76,16 @@ struct Grown {
 // The one place that talks to the allocator for growth: allocates `new_layout` when there is
 // no current block, else reallocates it. `relocate` (with the number of live elements) moves
 // them by hand into a fresh block instead of reallocating.
-VREL_API Result<Grown, TryReserveError> finish_grow(alloc::Layout new_layout, Option<Current> current,
-                                                    Relocate relocate = nullptr, usize live = 0) noexcept;
+VREL_API Grown finish_grow(alloc::Layout new_layout, Current current, Relocate relocate = nullptr,
+                           usize live = 0) noexcept;
 
 VREL_API Result<Unit, TryReserveError> try_grow_amortized(Buf& buf, usize len, usize additional, Elem elem,
                                                           Relocate relocate) noexcept;
 VREL_API Result<Unit, TryReserveError> try_grow_exact(Buf& buf, usize len, usize additional, Elem elem,
                                                       Relocate relocate) noexcept;
 // The infallible forms: panic "capacity overflow" or call `handle_alloc_error`.
-VREL_COLD VREL_API void grow_amortized(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate);
-VREL_COLD VREL_API void grow_exact(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate);
+VREL_API void grow_amortized(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate);
+VREL_API void grow_exact(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate);
 // A block of exactly `cap` elements (the dangling pointer for 0).
 VREL_API u8* allocate_in(usize cap, bool zeroed, Elem elem);
 // Shrinks to `amount` elements (< cap), `live` of them initialized.
@@ -116,11 +120,10 @@ class RawVec {
 
   // No allocation.
   constexpr RawVec() noexcept : buf_{dangling(), 0} {}
-  static RawVec with_capacity(usize cap) { return RawVec(raw_vec_internal::allocate_in(cap, false, ELEM), cap); }
-  static RawVec with_capacity_zeroed(usize cap) {
-    return RawVec(raw_vec_internal::allocate_in(cap, true, ELEM), cap);
-  }
+  static RawVec with_capacity(usize cap) { return allocate_in(cap, false); }
+  static RawVec with_capacity_zeroed(usize cap) { return allocate_in(cap, true); }
   static RawVec allocate_in(usize cap, bool zeroed) {
+    if (cap == 0) return RawVec();
     return RawVec(raw_vec_internal::allocate_in(cap, zeroed, ELEM), cap);
   }
   // Takes over a block of `cap` elements allocated with the global allocator (or the dangling

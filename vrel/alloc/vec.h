@@ -69,6 +69,33 @@ void relocate(T* dst, T* src, usize n) {
   }
 }
 
+// Copies `n` bytes between non-overlapping ranges. Short runs, the common case of text
+// appends, are moved with at most four loads and stores instead of a call.
+VREL_INLINE void copy_bytes(u8* dst, const u8* src, usize n) noexcept {
+  if (VREL_LIKELY(n <= 16)) {
+    if (n >= 8) {
+      u64 a, b;
+      __builtin_memcpy(&a, src, 8);
+      __builtin_memcpy(&b, src + n - 8, 8);
+      __builtin_memcpy(dst, &a, 8);
+      __builtin_memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+      u32 a, b;
+      __builtin_memcpy(&a, src, 4);
+      __builtin_memcpy(&b, src + n - 4, 4);
+      __builtin_memcpy(dst, &a, 4);
+      __builtin_memcpy(dst + n - 4, &b, 4);
+    } else if (n != 0) {
+      const u8 a = src[0], b = src[n / 2], c = src[n - 1];
+      dst[0] = a;
+      dst[n / 2] = b;
+      dst[n - 1] = c;
+    }
+    return;
+  }
+  __builtin_memcpy(dst, src, n);
+}
+
 template <class T>
 void destroy(T* p, usize n) {
   if constexpr (!std::is_trivially_destructible_v<T>) {
@@ -439,7 +466,10 @@ class Vec {
   {
     if (VREL_UNLIKELY(s.len() > capacity() - len_)) s = grow_for(s);
     T* dst = ptr() + len_;
-    if constexpr (std::is_trivially_copyable_v<T>) {
+    if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) == 1) {
+      vec_internal::copy_bytes(reinterpret_cast<u8*>(dst), reinterpret_cast<const u8*>(s.data()), s.len());
+      len_ += s.len();
+    } else if constexpr (std::is_trivially_copyable_v<T>) {
       if (s.len() != 0) __builtin_memcpy(static_cast<void*>(dst), s.data(), s.len() * sizeof(T));
       len_ += s.len();
     } else {

@@ -10,7 +10,7 @@
 // `weak` reaches 0, which happens only after the value was destroyed. Copies share (`clone()`,
 // or the copy constructor); moves transfer and leave the source empty (null: it may then only
 // be assigned or destroyed). Counting uses relaxed increments and release decrements with an
-// acquire fence before destruction, so the last owner sees every other owner's writes. A count
+// acquire before destruction, so the last owner sees every other owner's writes. A count
 // pushed beyond isize::MAX (leaked clones) aborts the process.
 #pragma once
 
@@ -148,13 +148,15 @@ class Arc {
     if (inner_ == nullptr) return;
     auto* inner = std::exchange(inner_, nullptr);
     if (inner->strong.fetch_sub(1, std::memory_order_release) != 1) return;
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire the other owners' releases before destroying. (An acquire load of the count does
+    // what a fence would, and thread sanitizers understand it.)
+    (void)inner->strong.load(std::memory_order_acquire);
     arc_internal::value_of<T>(inner)->~T();
     drop_weak(inner);
   }
   static void drop_weak(arc_internal::Counts* inner) noexcept {
     if (inner->weak.fetch_sub(1, std::memory_order_release) != 1) return;
-    std::atomic_thread_fence(std::memory_order_acquire);
+    (void)inner->weak.load(std::memory_order_acquire);
     inner->~Counts();
     alloc::dealloc(inner, arc_internal::BLOCK<T>);
   }
