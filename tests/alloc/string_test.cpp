@@ -110,6 +110,11 @@ TEST(String, ClonesAndConversions) {
   String back = String::from(std::move(b));
   EXPECT_EQ(back.capacity(), 5u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(BoxStr().as_ptr()), 1u);
+  BoxStr text = BoxStr::from("boxed");
+  BoxStr copy = text;  // an exact-size copy
+  EXPECT_NE(copy.as_ptr(), text.as_ptr());
+  EXPECT_TRUE(copy == Str("boxed"));
+  EXPECT_EQ(vrel_test::show<"{:>6}|{:?}">(copy, copy), " boxed|\"boxed\"");
 
   auto raw = String::from("xyz").into_raw_parts();
   EXPECT_EQ(raw.len, 3u);

@@ -451,8 +451,9 @@ class Vec {
     reserve(n - len_);
     while (len_ < n) push_unchecked(f());
   }
-  // To length `n`: truncates, or appends copies of `value`.
-  void resize(usize n, const T& value)
+  // To length `n`: truncates, or appends copies of `value` (taken by value: it may be an
+  // element of this array, which growth moves).
+  void resize(usize n, T value)
     requires std::is_copy_constructible_v<T>
   {
     if (n <= len_) return truncate(n);
