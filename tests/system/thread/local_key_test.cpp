@@ -44,7 +44,12 @@ TEST(LocalKey, ConstantFormNeedsNoInitialization) {
   EXPECT_EQ(CONSTANT.with([](int& v) { return v; }), 6);
 }
 
-TEST(LocalKey, DeclaredAtBlockScope) {
+struct Holder {
+  VREL_THREAD_LOCAL(MEMBER, int, 12);
+};
+
+TEST(LocalKey, DeclaredAtClassAndBlockScope) {
+  EXPECT_EQ(Holder::MEMBER.with([](int& v) { return v; }), 12);
   VREL_THREAD_LOCAL(LOCAL_LAZY, std::string, "lazy");
   VREL_THREAD_LOCAL_CONST(LOCAL_CONST, unsigned, 3u);
   LOCAL_LAZY.with([](std::string& s) { s += "!"; });

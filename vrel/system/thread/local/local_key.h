@@ -12,8 +12,9 @@
 // the value is never created again on that thread. A value whose type has no destructor is
 // never destroyed and stays usable through the whole exit.
 //
-// Declarations, at namespace or block scope (the key is a constant; the value type must be
-// move-constructible and, being a macro argument, spelled without top-level commas):
+// Declarations, at namespace, class or block scope (the key is a static constant, usable from
+// lambdas without capture; the value type must be move-constructible and, being a macro
+// argument, spelled without top-level commas):
 //   VREL_THREAD_LOCAL(NAME, Type, initializer...)        lazily initialised on first access
 //   VREL_THREAD_LOCAL_CONST(NAME, Type, initializer...)  the initializer is a constant
 //     expression: no "initialised yet" check, and for a type without destructor the access
@@ -97,7 +98,7 @@ struct vrel::fmt::Debug<vrel::thread::AccessError> {
     using Type = TYPE;                            \
     static Type init() { return __VA_ARGS__; }    \
   };                                              \
-  constexpr ::vrel::thread::LocalKey<TYPE> NAME { \
+  static constexpr ::vrel::thread::LocalKey<TYPE> NAME { \
     &::vrel::thread::local::fast::lazy_get<VrelThreadLocal_##NAME> \
   }
 
@@ -110,6 +111,6 @@ struct vrel::fmt::Debug<vrel::thread::AccessError> {
     using Init [[maybe_unused]] = decltype([]() -> TYPE { return __VA_ARGS__; });      \
     static Type init() { return Init{}(); }                                            \
   };                                                                                   \
-  constexpr ::vrel::thread::LocalKey<TYPE> NAME {                                      \
+  static constexpr ::vrel::thread::LocalKey<TYPE> NAME {                                      \
     &::vrel::thread::local::fast::const_get<VrelThreadLocal_##NAME>                    \
   }
