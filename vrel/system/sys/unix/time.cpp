@@ -49,15 +49,25 @@ Option<u64> mul_div_u64(u64 value, u64 numer, u64 denom) {
   return out;
 }
 
-Duration duration_from_ticks(u64 ticks, Timebase tb) {
-  if (VREL_UNLIKELY(tb.denom == 0)) divide_by_zero();
-  // The same steps in 128 bits, so that no tick difference wraps: 2^64 ticks times a 32-bit
-  // numerator still fits, and its seconds fit 64 bits for any timebase with numer / denom below
-  // 10^9 (every real one; the largest is a few dozen).
+namespace {
+// The general conversion, in 128 bits so that no tick difference wraps: 2^64 ticks times a
+// 32-bit numerator still fits, and its seconds fit 64 bits for any timebase with numer / denom
+// below 10^9 (every real one; the largest is a few dozen).
+VREL_COLD Duration duration_from_ticks_wide(u64 ticks, Timebase tb) {
   u128 ns = u128{ticks / tb.denom} * tb.numer + u128{ticks % tb.denom} * tb.numer / tb.denom;
   u128 secs = ns / NANOS_PER_SEC;
   if (VREL_UNLIKELY(secs > ~u64{0})) return Duration::MAX;
   return Duration::new_(static_cast<u64>(secs), static_cast<u32>(ns % NANOS_PER_SEC));
+}
+}  // namespace
+
+Duration duration_from_ticks(u64 ticks, Timebase tb) {
+  if (VREL_UNLIKELY(tb.denom == 0)) divide_by_zero();
+  // A timebase of whole nanoseconds (this host's, and x86 macOS's) needs no arithmetic.
+  if (VREL_LIKELY(tb.numer == tb.denom)) return Duration::from_nanos(ticks);
+  Option<u64> ns = mul_div_u64(ticks, tb.numer, tb.denom);
+  if (VREL_LIKELY(ns.is_some())) return Duration::from_nanos(*ns);
+  return duration_from_ticks_wide(ticks, tb);
 }
 
 Option<u64> ticks_from_duration(const Duration& d, Timebase tb) {

@@ -84,7 +84,7 @@ class Key<T, true> {
   }
 
   template <class Decl>
-  VREL_NOINLINE T* try_initialize() {
+  VREL_COLD T* try_initialize() {
     switch (dtor_state_) {
       case DtorState::Unregistered:
         sys::unix::thread_local_dtor::register_dtor(this, &destroy_value);
@@ -133,7 +133,7 @@ class Key<T, false> {
   }
 
   template <class Decl>
-  VREL_NOINLINE T* initialize() {
+  VREL_COLD T* initialize() {
     return emplace(inner_, some_, &Decl::init);
   }
 
@@ -158,7 +158,7 @@ class ConstKey {
   }
 
   template <class Decl>
-  VREL_NOINLINE T* try_initialize() {
+  VREL_COLD T* try_initialize() {
     if (dtor_state_ == DtorState::RunningOrHasRun) return nullptr;
     sys::unix::thread_local_dtor::register_dtor(this, &destroy_value);
     T* p = ::new (static_cast<void*>(inner_.ptr())) T(Decl::init());

@@ -6,7 +6,8 @@
 
 namespace vrel::thread::local_internal {
 
-void panic_access_error(const Location& loc) {
+void panic_access_error(const char* file, usize file_len, u32 line, u32 col) {
+  Location loc = Location::internal_constructor(Str::from_raw_parts(file, file_len), line, col);
   AccessError err;
   result::unwrap_failed("cannot access a Thread Local Storage value during or after destruction", &err,
                         &fmt::erased<fmt::Debug, AccessError>, loc);

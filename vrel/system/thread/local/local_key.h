@@ -20,7 +20,9 @@
 //     expression: no "initialised yet" check, and for a type without destructor the access
 //     is a plain native thread-local access.
 // The callable given to `with` receives the value by reference; nothing else in another
-// thread can reach it, and no lock is taken.
+// thread can reach it, and no lock is taken. Each declaration is its own thread-local within
+// the program or shared library that instantiates it: the library keeps its own declarations
+// in its sources and offers functions to reach them.
 #pragma once
 
 #include "vrel/core/fmt/traits.h"
@@ -41,8 +43,18 @@ struct AccessError {
 };
 
 namespace local_internal {
-// "cannot access a Thread Local Storage value during or after destruction: AccessError".
-[[noreturn]] VREL_COLD VREL_API void panic_access_error(const Location& loc);
+// The caller's position, computed at compile time. (A plain `Location` default argument is
+// built at run time by some compilers, measuring the file name on every access; `with` sits
+// on hot paths and must cost no more than the access itself.)
+struct CallerLocation {
+  Location loc;
+  consteval CallerLocation(Location l = {}) noexcept : loc(l) {}
+};
+
+// "cannot access a Thread Local Storage value during or after destruction: AccessError", at
+// the given position. (Taken apart so that the hot path never stores a `Location`: its
+// constant pieces travel in registers into the cold call.)
+[[noreturn]] VREL_COLD VREL_API void panic_access_error(const char* file, usize file_len, u32 line, u32 col);
 }  // namespace local_internal
 
 template <class T>
@@ -58,9 +70,11 @@ class LocalKey {
 
   // f(value); panics when the value is unavailable.
   template <class F>
-  VREL_INLINE decltype(auto) with(F&& f, Location loc = {}) const {
+  VREL_INLINE decltype(auto) with(F&& f, local_internal::CallerLocation caller = {}) const {
     T* value = inner_();
-    if (VREL_UNLIKELY(value == nullptr)) local_internal::panic_access_error(loc);
+    if (VREL_UNLIKELY(value == nullptr))
+      local_internal::panic_access_error(caller.loc.file().data(), caller.loc.file().len(), caller.loc.line(),
+                                         caller.loc.column());
     return std::forward<F>(f)(*value);
   }
 
