@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-using vrel::thread::AccessError;
 
 namespace {
 

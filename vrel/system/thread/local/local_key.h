@@ -17,8 +17,9 @@
 // argument, spelled without top-level commas):
 //   VREL_THREAD_LOCAL(NAME, Type, initializer...)        lazily initialised on first access
 //   VREL_THREAD_LOCAL_CONST(NAME, Type, initializer...)  the initializer is a constant
-//     expression: no "initialised yet" check, and for a type without destructor the access
-//     is a plain native thread-local access.
+//     expression (checked by the compiler for a type without destructor): no "initialised
+//     yet" check, and for a type without destructor the access is a plain native
+//     thread-local access.
 // The callable given to `with` receives the value by reference; nothing else in another
 // thread can reach it, and no lock is taken. Each declaration is its own thread-local within
 // the program or shared library that instantiates it: the library keeps its own declarations
