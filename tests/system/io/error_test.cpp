@@ -1,5 +1,6 @@
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
+#include "vrel/alloc/borrow/cow.h"
 #include "vrel/core/str/validations.h"
 #include "vrel/system/error/boxed.h"
 #include "vrel/system/io/error.h"
@@ -138,6 +139,8 @@ TEST(IoError, CustomFormWithText) {
 TEST(IoError, CustomFromOwnedTextAndCoreErrors) {
   io::Error owned = io::Error::new_(ErrorKind::Other, String::from("tab\there"));
   EXPECT_EQ(show<"{:?}">(owned), "Custom { kind: Other, error: \"tab\\there\" }");
+  io::Error cow = io::Error::new_(ErrorKind::Other, Cow<Str>::borrowed("borrowed"));
+  EXPECT_EQ(show<"{}">(cow), "borrowed");
 
   // A core error type goes in as it is, and comes back out by downcasting.
   const u8 bad[] = {'a', 0xff};

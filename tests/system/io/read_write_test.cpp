@@ -441,7 +441,8 @@ TEST(SliceReader, ReadsAndBuffers) {
   EXPECT_EQ(S(rest), " two\n");
   EXPECT_EQ(r.read(SliceMut<u8>(four, 4)).unwrap(), 0u);
 
-  io::SliceReader shortr(B("ab"));
+  const std::string ab = "ab";
+  io::SliceReader shortr(B(ab));
   EXPECT_EQ(shortr.read_exact(SliceMut<u8>(four, 4)).unwrap_err_unchecked().kind(), ErrorKind::UnexpectedEof);
   EXPECT_EQ(S(Slice<u8>(four, 2)), "ab");
 }
@@ -612,10 +613,12 @@ TEST(Adapters, CopyAndReadToString) {
 
   LimitedWriter zero;
   zero.capacity = 0;
-  io::SliceReader src(B("data"));
+  const std::string data = "data";
+  io::SliceReader src(B(data));
   EXPECT_EQ(io::copy(src, zero).unwrap_err_unchecked().kind(), ErrorKind::WriteZero);
 
-  io::SliceReader text(B("h\xc3\xa9"));
+  const std::string utf8 = "h\xc3\xa9";
+  io::SliceReader text(B(utf8));
   EXPECT_EQ(S(io::read_to_string(text).unwrap()), "h\xc3\xa9");
 }
 

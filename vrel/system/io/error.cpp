@@ -48,16 +48,6 @@ void Error::drop_custom(error_internal::Custom* c) noexcept {
   alloc::dealloc(c, alloc::Layout::of<error_internal::Custom>());
 }
 
-Option<error::BoxError> Error::into_inner() && {
-  if (tag_ != Tag::Custom) return None;
-  error_internal::Custom* c = custom_;
-  tag_ = Tag::Simple;
-  kind_ = ErrorKind::Other;
-  Option<error::BoxError> out(std::move(c->error));
-  drop_custom(c);
-  return out;
-}
-
 ErrorKind Error::kind() const noexcept {
   switch (tag_) {
     case Tag::Os: return sys::unix::decode_error_kind(code_);

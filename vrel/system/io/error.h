@@ -107,7 +107,15 @@ class VREL_API Error {
     return None;
   }
   // Consumes the error: the inner error object of the `Custom` form (its record is freed).
-  Option<error::BoxError> into_inner() &&;
+  Option<error::BoxError> into_inner() && {
+    if (tag_ != Tag::Custom) return None;
+    error_internal::Custom* c = custom_;
+    tag_ = Tag::Simple;
+    kind_ = ErrorKind::Other;
+    Option<error::BoxError> out(std::move(c->error));
+    drop_custom(c);
+    return out;
+  }
 
   // `Os`: the kind of its number; `Simple`: its kind; `Custom`: the stored kind.
   ErrorKind kind() const noexcept;
