@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cerrno>
 #include <string>
 #include <sys/time.h>
@@ -196,8 +198,10 @@ TEST(SystemTime, Renderings) {
 }
 
 TEST(SystemTimeDeathTest, ClockFailurePanicsAsAnUnwrappedError) {
+  // The error is the platform's, in its `Debug` form.
   VREL_EXPECT_PANIC(ti::unwrap_os_error(EFAULT, Location{}),
-                    "called `Result::unwrap()` on an `Err` value: " + std::to_string(EFAULT));
+                    "called `Result::unwrap()` on an `Err` value: Os { code: " + std::to_string(EFAULT) +
+                        ", kind: Other, message: \"" + std::string(strerror(EFAULT)) + "\" }");
 }
 
 }  // namespace

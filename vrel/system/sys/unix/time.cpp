@@ -1,5 +1,7 @@
 #include "vrel/system/sys/unix/time.h"
 
+#include "vrel/system/io/error.h"
+
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/panicking.h"
 #include "vrel/system/sys/unix/compat/mach_time.h"
@@ -80,7 +82,8 @@ Option<u64> ticks_from_duration(const Duration& d, Timebase tb) {
 }
 
 void unwrap_os_error(int code, const Location& loc) {
-  result::unwrap_failed(result_internal::UNWRAP_ERR, &code, &fmt::erased<fmt::Debug, int>, loc);
+  const io::Error err = io::Error::from_raw_os_error(code);
+  result::unwrap_failed(result_internal::UNWRAP_ERR, &err, &fmt::erased<fmt::Debug, io::Error>, loc);
 }
 
 }  // namespace time_internal
