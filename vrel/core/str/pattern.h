@@ -569,7 +569,7 @@ auto into_searcher(Str haystack, const P& pat) {
   } else if constexpr (IS_CHAR_SET<P>) {
     return CharSliceSearcher(haystack, pat);
   } else if constexpr (IS_PREDICATE<P>) {
-    return CharPredicateSearcher<P>(haystack, pat);
+    return CharPredicateSearcher<std::decay_t<P>>(haystack, pat);  // (a function becomes a pointer)
   } else {
     static_assert(pattern_internal::ALWAYS_FALSE<P>,
                   "a text pattern is a char32_t (write U'x', not 'x'), a text, a Slice<char32_t> of "
