@@ -4,6 +4,18 @@
 //   vrel::fmt::write<"{} + {} = {}\n">(sink, 1, 2, 3);
 #pragma once
 
+#include "vrel/alloc/alloc.h"
+#include "vrel/alloc/borrow/cow.h"
+#include "vrel/alloc/boxed.h"
+#include "vrel/alloc/collections/try_reserve_error.h"
+#include "vrel/alloc/fmt.h"
+#include "vrel/alloc/raw_vec.h"
+#include "vrel/alloc/str.h"
+#include "vrel/alloc/string.h"
+#include "vrel/alloc/sync/arc.h"
+#include "vrel/alloc/vec.h"
+#include "vrel/core/alloc/layout.h"
+#include "vrel/core/alloc/relocate.h"
 #include "vrel/core/any.h"
 #include "vrel/core/ascii/escape.h"
 #include "vrel/core/char/classify.h"
@@ -24,6 +36,7 @@
 #include "vrel/core/panic/panic_info.h"
 #include "vrel/core/panicking.h"
 #include "vrel/core/result.h"
+#include "vrel/core/slice/range.h"
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/str/escape.h"
 #include "vrel/core/str/str.h"
