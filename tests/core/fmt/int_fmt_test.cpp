@@ -76,6 +76,10 @@ TEST(IntRadix, BitsPrefixesAndPadding) {
       {show<"{:x}">(u128(1) << 64), "10000000000000000"},
       {show<"{:b}">(U128_MAX), std::string(128, '1')},
       {show<"{:o}">(U128_MAX), "3" + std::string(42, '7')},
+      // The sign goes before the prefix, with and without padding.
+      {show<"{:+#x}">(255), "+0xff"},
+      {show<"{:+#8x}|">(255), "   +0xff|"},
+      {show<"{:+#08x}|">(255), "+0x000ff|"},
       {show<"{:>#8x}|">(255), "    0xff|"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);

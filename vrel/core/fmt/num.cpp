@@ -21,6 +21,27 @@ VREL_INLINE Str digits_from(const u8* buf, usize curr, usize end) {
   return Str::from_utf8_unchecked(buf + curr, end - curr);
 }
 
+// Hands the digits buf[curr..end) over for writing. Without a width there is nothing to pad,
+// and sign, prefix and digits are exactly what `pad_integral` would write, so they go out as
+// one write from the buffer, which keeps room for them in front of the digits (HEADROOM bytes).
+// A width goes through `pad_integral`.
+inline constexpr usize HEADROOM = 3;  // a sign and a two-byte prefix
+
+VREL_INLINE Result emit_integral(Formatter& f, bool is_nonnegative, Str prefix, u8* buf, usize curr, usize end) {
+  if (VREL_LIKELY(f.width().is_none())) {
+    if (f.alternate()) {
+      curr -= prefix.len();
+      std::memcpy(buf + curr, prefix.data(), prefix.len());
+    }
+    if (!is_nonnegative)
+      buf[--curr] = '-';
+    else if (f.sign_plus())
+      buf[--curr] = '+';
+    return f.write_str(digits_from(buf, curr, end));
+  }
+  return f.pad_integral(is_nonnegative, prefix, digits_from(buf, curr, end));
+}
+
 // The magnitude of a signed value as a 64-bit unsigned: the two's complement of its
 // sign-extended form when negative, which also covers the most negative value of each width.
 template <class T>
@@ -45,7 +66,8 @@ VREL_INLINE u128 mul_high_u128(u128 a, u128 b) {
 
 template <class R, class U>
 Result fmt_radix(U x, Formatter& f) {
-  u8 buf[RADIX_BUF_LEN];
+  u8 storage[HEADROOM + RADIX_BUF_LEN];
+  u8* const buf = storage + HEADROOM;
   usize curr = RADIX_BUF_LEN;
   // Every base here is a power of two, so the remainder is a mask and the division a shift.
   constexpr u32 shift = R::BASE == 2 ? 1 : R::BASE == 8 ? 3 : 4;
@@ -53,7 +75,7 @@ Result fmt_radix(U x, Formatter& f) {
     buf[--curr] = R::digit(static_cast<u8>(x & (R::BASE - 1)));
     x >>= shift;
   } while (x != 0);
-  return f.pad_integral(true, R::PREFIX, digits_from(buf, curr, RADIX_BUF_LEN));
+  return emit_integral(f, true, R::PREFIX, buf, curr, RADIX_BUF_LEN);
 }
 
 template <class R>
@@ -223,7 +245,8 @@ void parse_u64_into(u64 n, u8* buf, usize* curr) {
 }
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-  u8 buf[DEC_BUF_LEN];
+  u8 storage[HEADROOM + DEC_BUF_LEN];
+  u8* const buf = storage + HEADROOM;
   usize curr = DEC_BUF_LEN;
   // Four digits per division while they last.
   while (n >= 10000) {
@@ -245,11 +268,12 @@ Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
     curr -= 2;
     put_pair(buf + curr, m);
   }
-  return f.pad_integral(is_nonnegative, "", digits_from(buf, curr, DEC_BUF_LEN));
+  return emit_integral(f, is_nonnegative, "", buf, curr, DEC_BUF_LEN);
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
-  u8 buf[DEC_BUF_LEN];
+  u8 storage[HEADROOM + DEC_BUF_LEN];
+  u8* const buf = storage + HEADROOM;
   usize curr = DEC_BUF_LEN;
   const Div1e19 low = udiv_1e19(n);
   parse_u64_into(low.rem, buf, &curr);
@@ -265,7 +289,7 @@ Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
       curr = 0;
     }
   }
-  return f.pad_integral(is_nonnegative, "", digits_from(buf, curr, DEC_BUF_LEN));
+  return emit_integral(f, is_nonnegative, "", buf, curr, DEC_BUF_LEN);
 }
 
 Result exp_u64(u64 n, bool is_nonnegative, bool upper, Formatter& f) {

@@ -13,6 +13,7 @@
 // caller's position, before the text is looked at. Nothing allocates.
 #pragma once
 
+#include "vrel/core/fmt/num.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/num/int_error.h"
 #include "vrel/core/num/int_traits.h"
