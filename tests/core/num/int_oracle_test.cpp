@@ -92,9 +92,61 @@ void check_random(std::mt19937_64& rng, int count) {
   }
 }
 
+// The exponent form from the decimal digits: without a precision the trailing zeros go; with
+// precision p the first p + 1 digits stay, rounded half up on the next one, padded with zeros.
+std::string ref_exp(const std::string& dec, int precision) {
+  const bool negative = dec[0] == '-';
+  std::string d = dec.substr(negative ? 1 : 0);
+  int exponent = static_cast<int>(d.size()) - 1;
+  if (precision < 0) {
+    while (d.size() > 1 && d.back() == '0') d.pop_back();
+  } else {
+    const size_t keep = static_cast<size_t>(precision) + 1;
+    if (d.size() > keep) {
+      const bool up = d[keep] >= '5';
+      d.resize(keep);
+      if (up) {
+        size_t i = keep;
+        while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+        if (i == 0) {
+          d.insert(d.begin(), '1');
+          d.pop_back();
+          ++exponent;
+        } else {
+          ++d[i - 1];
+        }
+      }
+    }
+    d.resize(keep, '0');
+  }
+  std::string out = negative ? "-" : "";
+  out += d[0];
+  if (d.size() > 1) out += "." + d.substr(1);
+  return out + "e" + std::to_string(exponent);
+}
+
+template <class T>
+void check_exp(std::mt19937_64& rng, int count) {
+  using U = typename num::IntInfo<T>::Unsigned;
+  SCOPED_TRACE(std::string(num::IntInfo<T>::SIGNED ? "i" : "u") + std::to_string(num::IntInfo<T>::BITS));
+  for (int i = 0; i < count; ++i) {
+    u128 bits = (u128(rng()) << 64) | rng();
+    U u = static_cast<U>(bits >> (rng() % 128));
+    // Trailing zeros and runs of nines (for the carries) made likely; wrapping is fine here.
+    if (rng() % 4 == 0) u = static_cast<U>(u - u % 1000);
+    if (rng() % 4 == 0) u = static_cast<U>(u - u % 100000 + 99999);
+    const T v = static_cast<T>(u);
+    const std::string dec = show<"{}">(v);
+    ASSERT_EQ(show<"{:e}">(v), ref_exp(dec, -1));
+    const usize p = rng() % 42;
+    ASSERT_EQ(show<"{:.*e}">(p, v), ref_exp(dec, static_cast<int>(p))) << dec << " precision " << p;
+  }
+}
+
 template <class... T>
 void check_all(std::mt19937_64& rng, int count) {
   (check_random<T>(rng, count), ...);
+  (check_exp<T>(rng, count / 4), ...);
 }
 
 TEST(IntOracle, RandomValuesOfEveryWidth) {

@@ -29,15 +29,17 @@ inline constexpr usize HEADROOM = 3;  // a sign and a two-byte prefix
 
 VREL_INLINE Result emit_integral(Formatter& f, bool is_nonnegative, Str prefix, u8* buf, usize curr, usize end) {
   if (VREL_LIKELY(f.width().is_none())) {
+    // (A pointer, not an index: the headroom lies before buf.)
+    u8* start = buf + curr;
     if (f.alternate()) {
-      curr -= prefix.len();
-      std::memcpy(buf + curr, prefix.data(), prefix.len());
+      start -= prefix.len();
+      std::memcpy(start, prefix.data(), prefix.len());
     }
     if (!is_nonnegative)
-      buf[--curr] = '-';
+      *--start = '-';
     else if (f.sign_plus())
-      buf[--curr] = '+';
-    return f.write_str(digits_from(buf, curr, end));
+      *--start = '+';
+    return f.write_str(Str::from_utf8_unchecked(start, static_cast<usize>(buf + end - start)));
   }
   return f.pad_integral(is_nonnegative, prefix, digits_from(buf, curr, end));
 }
