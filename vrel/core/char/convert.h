@@ -8,6 +8,7 @@
 // (`description()` returns the same text) and `Debug` CharTryFromError(()).
 #pragma once
 
+#include "vrel/core/fmt/primitives.h"
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"

@@ -8,6 +8,7 @@
 // the same text.
 #pragma once
 
+#include "vrel/core/fmt/primitives.h"
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/result.h"

@@ -73,10 +73,11 @@ Result fmt_radix(U x, Formatter& f) {
   usize curr = RADIX_BUF_LEN;
   // Every base here is a power of two, so the remainder is a mask and the division a shift.
   constexpr u32 shift = R::BASE == 2 ? 1 : R::BASE == 8 ? 3 : 4;
+  using D = DisplayInt<U>;
   do {
-    buf[--curr] = R::digit(static_cast<u8>(x & (R::BASE - 1)));
+    buf[--curr] = R::digit(D::to_u8(x & D::from_u8(R::BASE - 1)));
     x >>= shift;
-  } while (x != 0);
+  } while (x != D::zero());
   return emit_integral(f, true, R::PREFIX, buf, curr, RADIX_BUF_LEN);
 }
 
