@@ -27,11 +27,12 @@ VREL_INLINE Str digits_from(const u8* buf, usize curr, usize end) {
 // A width goes through `pad_integral`.
 inline constexpr usize HEADROOM = 3;  // a sign and a two-byte prefix
 
+template <bool PREFIXED>
 VREL_INLINE Result emit_integral(Formatter& f, bool is_nonnegative, Str prefix, u8* buf, usize curr, usize end) {
   if (VREL_LIKELY(f.width().is_none())) {
     // (A pointer, not an index: the headroom lies before buf.)
     u8* start = buf + curr;
-    if (f.alternate()) {
+    if (PREFIXED && f.alternate()) {
       start -= prefix.len();
       std::memcpy(start, prefix.data(), prefix.len());
     }
@@ -78,7 +79,7 @@ Result fmt_radix(U x, Formatter& f) {
     buf[--curr] = R::digit(D::to_u8(x & D::from_u8(R::BASE - 1)));
     x >>= shift;
   } while (x != D::zero());
-  return emit_integral(f, true, R::PREFIX, buf, curr, RADIX_BUF_LEN);
+  return emit_integral<true>(f, true, R::PREFIX, buf, curr, RADIX_BUF_LEN);
 }
 
 template <class R>
@@ -180,6 +181,21 @@ Result exp_common(U n, bool is_nonnegative, bool upper, Formatter& f) {
   return f.pad_formatted_parts(num::Formatted{sign, Slice<num::Part>(parts)});
 }
 
+// The last one to four digits of a decimal rendering, m < 10000, ending at buf[curr]: a pair
+// when m >= 100, then one digit or one pair. Both choices are made by selection rather than by
+// branching (the digit counts of real data are not predictable); what is written past the
+// final position is scratch that the next pair overwrites or the rendering never includes.
+// Requires curr >= 4. Returns the new position.
+VREL_INLINE usize write_small(u32 m, u8* buf, usize curr) {
+  const bool pair_first = m >= 100;
+  put_pair(buf + curr - 2, m % 100);
+  curr -= pair_first ? 2 : 0;
+  m = pair_first ? m / 100 : m;
+  // m < 100: its pair ends in its last digit, so one digit is the pair's second byte.
+  put_pair(buf + curr - 2, m);
+  return curr - (m < 10 ? 1 : 2);
+}
+
 }  // namespace
 
 void digit_out_of_range(u8 base, u8 x) {
@@ -226,25 +242,14 @@ void parse_u64_into(u64 n, u8* buf, usize* curr) {
     put_pair(buf + c + 6, low8 % 100);
   }
   u32 m = static_cast<u32>(n);  // below 10^8 now
-  if (m >= 10000) {
-    const u32 low4 = m % 10000;
-    m /= 10000;
-    c -= 4;
-    put_pair(buf + c, low4 / 100);
-    put_pair(buf + c + 2, low4 % 100);
-  }
-  if (m >= 100) {
-    c -= 2;
-    put_pair(buf + c, m % 100);
-    m /= 100;
-  }
-  if (m < 10) {
-    buf[--c] = static_cast<u8>('0' + m);
-  } else {
-    c -= 2;
-    put_pair(buf + c, m);
-  }
-  *curr = c;
+  // Four more digits when m >= 10^4, selected like the tail below.
+  const bool four = m >= 10000;
+  const u32 low4 = m % 10000;
+  put_pair(buf + c - 4, low4 / 100);
+  put_pair(buf + c - 2, low4 % 100);
+  c -= four ? 4 : 0;
+  m = four ? m / 10000 : m;
+  *curr = write_small(m, buf, c);
 }
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
@@ -259,19 +264,8 @@ Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
     put_pair(buf + curr, rem / 100);
     put_pair(buf + curr + 2, rem % 100);
   }
-  u32 m = static_cast<u32>(n);
-  if (m >= 100) {
-    curr -= 2;
-    put_pair(buf + curr, m % 100);
-    m /= 100;
-  }
-  if (m < 10) {
-    buf[--curr] = static_cast<u8>('0' + m);
-  } else {
-    curr -= 2;
-    put_pair(buf + curr, m);
-  }
-  return emit_integral(f, is_nonnegative, "", buf, curr, DEC_BUF_LEN);
+  curr = write_small(static_cast<u32>(n), buf, curr);
+  return emit_integral<false>(f, is_nonnegative, "", buf, curr, DEC_BUF_LEN);
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
@@ -292,7 +286,7 @@ Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
       curr = 0;
     }
   }
-  return emit_integral(f, is_nonnegative, "", buf, curr, DEC_BUF_LEN);
+  return emit_integral<false>(f, is_nonnegative, "", buf, curr, DEC_BUF_LEN);
 }
 
 Result exp_u64(u64 n, bool is_nonnegative, bool upper, Formatter& f) {
