@@ -4,7 +4,8 @@
 // Rendering: vrel through the whole formatting path (`fmt::write<"{}">` into a fixed buffer) and
 // through `Display` alone (a formatter over the same buffer); {fmt}'s `format_to` of "{}" into a
 // character array; `std::to_chars`. Parsing: `from_str_radix(…, 10)` and `std::from_chars` over
-// the decimal texts of the same values.
+// the decimal texts of the same values. On a shared machine compare medians of
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true.
 #include "vrel/core/num/int_parse.h"
 #include "vrel/vrel.h"
 

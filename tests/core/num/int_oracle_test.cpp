@@ -155,4 +155,20 @@ TEST(IntOracle, RandomValuesOfEveryWidth) {
             unsigned long, unsigned long long, unsigned __int128>(rng, 4000);
 }
 
+// Around every power of ten, where the digit count changes.
+TEST(IntOracle, PowersOfTen) {
+  u128 p = 1;
+  for (int k = 0; k <= 38; ++k, p *= 10) {
+    for (u128 v : {p - 1, p, p + 1}) {
+      ASSERT_EQ(show<"{}">(v), ref_dec_u128(v));
+      ASSERT_EQ(show<"{}">(-static_cast<i128>(v)), v == 0 ? "0" : "-" + ref_dec_u128(v));
+      if (v >> 64 == 0) {
+        ASSERT_EQ(show<"{}">(static_cast<u64>(v)), ref_dec_u128(v));
+        ASSERT_EQ(show<"{:e}">(static_cast<u64>(v)), ref_exp(ref_dec_u128(v), -1));
+      }
+      ASSERT_EQ(show<"{:e}">(v), ref_exp(ref_dec_u128(v), -1));
+    }
+  }
+}
+
 }  // namespace
