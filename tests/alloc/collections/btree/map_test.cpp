@@ -372,14 +372,21 @@ TEST(BTreeMap, RangesAgreeWithReference) {
 
 // 10^5 mixed operations against the reference map, with the contents, the order, the length
 // and the node invariants checked after every step.
-TEST(BTreeMap, RandomOperationsAgainstReference) {
+// (The comparator given explicitly takes the general search path; integers with the default
+// order take the counting one.)
+struct ExplicitOrder {
+  auto operator()(int a, int b) const { return a <=> b; }
+};
+
+template <class Map>
+void random_operations() {
   struct Phase {
     int universe;
     int steps;
     int full_check_every;
   } phases[] = {{600, 100000, 1}, {100000, 100000, 2000}};
   for (const Phase& ph : phases) {
-    BTreeMap<int, long> m;
+    Map m;
     std::map<int, long> ref;
     std::mt19937_64 rng(ph.universe);
     for (int step = 0; step < ph.steps; ++step) {
@@ -442,6 +449,9 @@ TEST(BTreeMap, RandomOperationsAgainstReference) {
     }
   }
 }
+
+TEST(BTreeMap, RandomOperationsAgainstReference) { random_operations<BTreeMap<int, long>>(); }
+TEST(BTreeMap, RandomOperationsWithComparator) { random_operations<BTreeMap<int, long, ExplicitOrder>>(); }
 
 TEST(BTreeMapLifetimes, EveryKeyAndValueReleasedOnce) {
   long live = Counted::live;

@@ -296,13 +296,7 @@ class BTreeMap {
       height_ = 0;
     }
     Found f = search(key);
-    if (f.found) {
-      V* slot = &f.node->vals[f.idx];
-      Option<V> old(static_cast<V&&>(*slot));
-      slot->~V();
-      ::new (static_cast<void*>(slot)) V(static_cast<V&&>(value));
-      return old;
-    }
+    if (f.found) return Option<V>(replace_value(&f.node->vals[f.idx], value));
     insert_recursing(f.node, f.idx, key, value);
     ++length_;
     return None;
@@ -463,13 +457,7 @@ class BTreeMap {
     V& get() const noexcept { return kv_.node->vals[kv_.idx]; }
     V& into_mut() && noexcept { return kv_.node->vals[kv_.idx]; }
     // Replaces the value; returns the old one.
-    V insert(V value) {
-      V* slot = &kv_.node->vals[kv_.idx];
-      V old(static_cast<V&&>(*slot));
-      slot->~V();
-      ::new (static_cast<void*>(slot)) V(static_cast<V&&>(value));
-      return old;
-    }
+    V insert(V value) { return replace_value(&kv_.node->vals[kv_.idx], value); }
     Pair<K, V> remove_entry() && { return map_->remove_kv(kv_); }
     V remove() && { return static_cast<V&&>(map_->remove_kv(kv_).value); }
 
@@ -621,6 +609,20 @@ class BTreeMap {
  private:
   friend struct btree_internal::Inspect;
 
+  // Swaps a new value into an entry and returns the old one. Between the two steps the slot
+  // holds no value, so a panic there (from a destructor) must not unwind past the map: it
+  // ends the process instead (`noexcept`).
+  static V replace_value(V* slot, V& value) noexcept {
+    V old(static_cast<V&&>(*slot));
+    slot->~V();
+    ::new (static_cast<void*>(slot)) V(static_cast<V&&>(value));
+    return old;
+  }
+
+  template <class Q>
+  static constexpr bool COUNTING_SEARCH =
+      std::is_same_v<Compare, ThreeWay> && std::is_same_v<Q, K> && std::is_integral_v<K>;
+
   struct Found {
     Leaf* node;
     usize height;
@@ -635,12 +637,20 @@ class BTreeMap {
     Leaf* n = root_;
     usize h = height_;
     for (;;) {
-      usize len = n->len, i = 0;
-      for (; i < len; ++i) {
-        auto c = cmp_(key, n->keys[i]);
-        if (c > 0) continue;
-        if (c == 0) return Found{n, h, i, true};
-        break;
+      usize len = n->len, i;
+      if constexpr (COUNTING_SEARCH<Q>) {
+        // Integers in their natural order: count the keys below the wanted one without
+        // branching (the same position the scan stops at, without a mispredicted exit).
+        i = 0;
+        for (usize j = 0; j < len; ++j) i += n->keys[j] < key;
+        if (i < len && n->keys[i] == key) return Found{n, h, i, true};
+      } else {
+        for (i = 0; i < len; ++i) {
+          auto c = cmp_(key, n->keys[i]);
+          if (c > 0) continue;
+          if (c == 0) return Found{n, h, i, true};
+          break;
+        }
       }
       if (h == 0) return Found{n, 0, i, false};
       n = Ops::child(n, i);

@@ -9,6 +9,8 @@
 #include "vrel/core/slice/sort/relocate.h"
 #include "vrel/core/types.h"
 
+#include <type_traits>
+
 namespace vrel::sort_internal {
 
 using relocate_internal::relocate;
@@ -21,18 +23,37 @@ struct InsertionHole {
   ~InsertionHole() { relocate(dest, src); }
 };
 
+// For plain data the element being inserted is held by value, so that it stays in a register
+// (a byte copy into raw storage would keep it in memory for every comparison).
+template <class T>
+struct CopyHole {
+  T tmp;
+  T* dest;
+  ~CopyHole() { *dest = tmp; }
+};
+
 // v[0 .. len-1] is sorted; moves v[len-1] left to its place.
 template <class T, class F>
 inline void shift_tail(T* v, usize len, F& is_less) {
   if (len < 2 || !is_less(v[len - 1], v[len - 2])) return;
-  Slot<T> tmp;
-  relocate(tmp.ptr(), &v[len - 1]);
-  InsertionHole<T> hole{tmp.ptr(), &v[len - 2]};
-  relocate(&v[len - 1], &v[len - 2]);
-  for (usize i = len - 2; i-- > 0;) {
-    if (!is_less(*tmp.ptr(), v[i])) break;
-    relocate(&v[i + 1], &v[i]);
-    hole.dest = &v[i];
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    CopyHole<T> hole{v[len - 1], &v[len - 2]};
+    v[len - 1] = v[len - 2];
+    for (usize i = len - 2; i-- > 0;) {
+      if (!is_less(hole.tmp, v[i])) break;
+      v[i + 1] = v[i];
+      hole.dest = &v[i];
+    }
+  } else {
+    Slot<T> tmp;
+    relocate(tmp.ptr(), &v[len - 1]);
+    InsertionHole<T> hole{tmp.ptr(), &v[len - 2]};
+    relocate(&v[len - 1], &v[len - 2]);
+    for (usize i = len - 2; i-- > 0;) {
+      if (!is_less(*tmp.ptr(), v[i])) break;
+      relocate(&v[i + 1], &v[i]);
+      hole.dest = &v[i];
+    }
   }
 }
 
@@ -41,14 +62,24 @@ inline void shift_tail(T* v, usize len, F& is_less) {
 template <class T, class F>
 inline void shift_head(T* v, usize len, F& is_less) {
   if (len < 2 || !is_less(v[1], v[0])) return;
-  Slot<T> tmp;
-  relocate(tmp.ptr(), &v[0]);
-  InsertionHole<T> hole{tmp.ptr(), &v[1]};
-  relocate(&v[0], &v[1]);
-  for (usize i = 2; i < len; ++i) {
-    if (!is_less(v[i], *tmp.ptr())) break;
-    relocate(&v[i - 1], &v[i]);
-    hole.dest = &v[i];
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    CopyHole<T> hole{v[0], &v[1]};
+    v[0] = v[1];
+    for (usize i = 2; i < len; ++i) {
+      if (!is_less(v[i], hole.tmp)) break;
+      v[i - 1] = v[i];
+      hole.dest = &v[i];
+    }
+  } else {
+    Slot<T> tmp;
+    relocate(tmp.ptr(), &v[0]);
+    InsertionHole<T> hole{tmp.ptr(), &v[1]};
+    relocate(&v[0], &v[1]);
+    for (usize i = 2; i < len; ++i) {
+      if (!is_less(v[i], *tmp.ptr())) break;
+      relocate(&v[i - 1], &v[i]);
+      hole.dest = &v[i];
+    }
   }
 }
 

@@ -170,6 +170,8 @@ usize partition_in_blocks(T* v, usize len, const T& pivot, F& is_less) {
     if (start_l == end_l) {
       start_l = end_l = offsets_l;
       T* elem = l;
+      // (Unrolled: the loop body is a compare and an add, and the loop overhead showed.)
+#pragma GCC unroll 8
       for (usize i = 0; i < block_l; ++i) {
         *end_l = static_cast<u8>(i);
         end_l += !is_less(*elem, pivot);
@@ -179,6 +181,7 @@ usize partition_in_blocks(T* v, usize len, const T& pivot, F& is_less) {
     if (start_r == end_r) {
       start_r = end_r = offsets_r;
       T* elem = r;
+#pragma GCC unroll 8
       for (usize i = 0; i < block_r; ++i) {
         --elem;
         *end_r = static_cast<u8>(i);
