@@ -60,6 +60,7 @@ struct LeafNode {
 template <class K, class V>
 struct InternalNode : LeafNode<K, V> {
   LeafNode<K, V>* edges[CAPACITY + 1];  // edges[0 ..= len] are set
+  InternalNode() noexcept {}             // (user-provided: nothing is zeroed on allocation)
 };
 
 // Where an insertion into a full node splits it: entry `middle` moves up, and the new entry

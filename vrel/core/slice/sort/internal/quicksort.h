@@ -1,4 +1,5 @@
-// The unstable sort: a pattern-defeating quicksort.
+// The unstable sort: a pattern-defeating quicksort (O. R. L. Peters, "Pattern-defeating
+// Quicksort", 2021).
 //
 // Quicksort with three defences against bad inputs: a pivot chosen from three (or nine)
 // candidates, a budget of imbalanced partitions after which the slice goes to heapsort, and a
