@@ -117,6 +117,23 @@ TEST(StableSort, MovableElementsKeepTheirIdentity) {
   EXPECT_EQ(w, want);
 }
 
+// A predicate that is no order at all gives some order, never a lost element or a stray access.
+TEST(StableSort, InconsistentPredicateLosesNothing) {
+  for (usize n : {usize{21}, usize{300}, usize{5000}}) {
+    std::vector<Tracked> v;
+    for (usize i = 0; i < n; ++i) v.emplace_back(static_cast<int>(i), static_cast<int>(i));
+    std::mt19937 coin(static_cast<unsigned>(n));
+    auto less = [&](const Tracked& a, const Tracked& b) {
+      if (a.id < 0 || b.id < 0) Tracked::misuse = true;
+      return (coin() & 1) != 0;
+    };
+    Tracked::misuse = false;
+    vrel::sort_internal::merge_sort(v.data(), n, less);
+    EXPECT_FALSE(Tracked::misuse);
+    EXPECT_TRUE(all_present(v)) << n;
+  }
+}
+
 // A predicate that unwinds midway (a C++ exception here, which runs the same clean-up as a
 // panic) leaves every element in the slice exactly once: the merge's buffer goes back into the
 // gap.

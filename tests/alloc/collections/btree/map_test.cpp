@@ -616,6 +616,34 @@ TEST(BTreeMap, Comparator) {
   EXPECT_EQ(*s.get(std::string_view("pear")), 2);
 }
 
+// A comparator that is no order at all loses the map its meaning, never its memory safety:
+// every entry stays reachable and is released once.
+struct CoinFlip {
+  static inline std::mt19937 coin{5};
+  std::strong_ordering operator()(const Counted&, const Counted&) const {
+    unsigned c = coin() % 3;
+    return c == 0 ? std::strong_ordering::less : c == 1 ? std::strong_ordering::equal : std::strong_ordering::greater;
+  }
+};
+
+TEST(BTreeMap, InconsistentComparatorStaysSafe) {
+  long live = Counted::live;
+  {
+    BTreeMap<Counted, Counted, CoinFlip> m;
+    for (int i = 0; i < 20000; ++i) {
+      if (i % 3 == 2)
+        m.remove(Counted(i));
+      else
+        m.insert(Counted(i), Counted(i));
+    }
+    usize n = 0;
+    for (auto e : m) n += e.key().v >= 0;
+    EXPECT_EQ(n, m.len());
+    for (int i = 0; i < 100; ++i) m.pop_first();
+  }
+  EXPECT_EQ(Counted::live, live);
+}
+
 // The invariant assertions guard the node operations themselves; misuse shows their messages.
 TEST(BTreeMapAssertions, NodeOperationsCheckTheirArguments) {
   using Ops = btree_internal::NodeOps<int, int>;

@@ -146,8 +146,8 @@ usize partition_in_blocks(T* v, usize len, const T& pivot, F& is_less) {
   T* l = v;
   T* r = v + len;
   usize block_l = BLOCK, block_r = BLOCK;
-  u8 offsets_l[BLOCK];
-  u8 offsets_r[BLOCK];
+  alignas(64) u8 offsets_l[BLOCK];
+  alignas(64) u8 offsets_r[BLOCK];
   u8 *start_l = offsets_l, *end_l = offsets_l;
   u8 *start_r = offsets_r, *end_r = offsets_r;
 
