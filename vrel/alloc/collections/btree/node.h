@@ -15,7 +15,7 @@
 // first `len` key and value slots of a node hold live objects, the rest are raw storage.
 #pragma once
 
-#include "vrel/alloc/slice/internal/raw_alloc.h"
+#include "vrel/alloc/collections/btree/internal/node_alloc.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/panicking.h"
 #include "vrel/core/slice/sort/relocate.h"
@@ -108,23 +108,17 @@ struct NodeOps {
 
   // ---- allocation ------------------------------------------------------------------------
 
-  static Leaf* new_leaf() {
-    void* p = raw_alloc_internal::allocate(sizeof(Leaf), alignof(Leaf));
-    return ::new (p) Leaf();
-  }
-  static Internal* new_internal() {
-    void* p = raw_alloc_internal::allocate(sizeof(Internal), alignof(Internal));
-    return ::new (p) Internal();
-  }
+  static Leaf* new_leaf() { return ::new (allocate_node<Leaf>()) Leaf(); }
+  static Internal* new_internal() { return ::new (allocate_node<Internal>()) Internal(); }
   // Frees the node's memory (its entries are gone already), with the size of its kind.
   static void free_node(Leaf* n, usize height) noexcept {
     if (height == 0) {
       n->~Leaf();
-      raw_alloc_internal::deallocate(n, sizeof(Leaf), alignof(Leaf));
+      deallocate_node(n);
     } else {
       Internal* in = as_internal(n);
       in->~Internal();
-      raw_alloc_internal::deallocate(in, sizeof(Internal), alignof(Internal));
+      deallocate_node(in);
     }
   }
 

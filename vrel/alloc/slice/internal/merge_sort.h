@@ -13,13 +13,11 @@
 // so a panicking predicate leaves every element in the slice exactly once.
 #pragma once
 
-#include "vrel/alloc/slice/internal/raw_alloc.h"
-#include "vrel/core/panicking.h"
+#include "vrel/alloc/vec.h"
 #include "vrel/core/slice/sort/internal/insertion.h"
 #include "vrel/core/slice/sort/relocate.h"
 #include "vrel/core/types.h"
 
-#include <limits>
 
 namespace vrel::sort_internal {
 
@@ -29,68 +27,6 @@ inline constexpr usize MIN_RUN = 10;              // runs not at the start are e
 struct Run {
   usize start;
   usize len;
-};
-
-// The pending runs, newest (leftmost) last. Balanced runs keep it below about 90 entries for
-// any slice that fits in memory; it starts with room for 16 and doubles.
-class RunStack {
- public:
-  RunStack() = default;
-  RunStack(const RunStack&) = delete;
-  RunStack& operator=(const RunStack&) = delete;
-  ~RunStack() {
-    if (cap_ != 0) raw_alloc_internal::deallocate(runs_, cap_ * sizeof(Run), alignof(Run));
-  }
-
-  usize len() const noexcept { return len_; }
-  Run& operator[](usize i) noexcept { return runs_[i]; }
-  const Run& operator[](usize i) const noexcept { return runs_[i]; }
-
-  void push(Run r) {
-    if (len_ == cap_) grow();
-    runs_[len_++] = r;
-  }
-  void remove(usize i) noexcept {
-    for (usize k = i + 1; k < len_; ++k) runs_[k - 1] = runs_[k];
-    --len_;
-  }
-
- private:
-  VREL_NOINLINE void grow() {
-    usize new_cap = cap_ == 0 ? 16 : cap_ * 2;
-    if (cap_ == 0)
-      runs_ = static_cast<Run*>(raw_alloc_internal::allocate(new_cap * sizeof(Run), alignof(Run)));
-    else
-      runs_ = static_cast<Run*>(
-          raw_alloc_internal::reallocate(runs_, cap_ * sizeof(Run), alignof(Run), new_cap * sizeof(Run)));
-    cap_ = new_cap;
-  }
-
-  Run* runs_ = nullptr;
-  usize len_ = 0;
-  usize cap_ = 0;
-};
-
-// Room for `cap` elements that only ever holds relocated copies during a merge (its length is
-// always 0 as far as ownership goes).
-template <class T>
-class ScratchBuf {
- public:
-  explicit ScratchBuf(usize cap) : cap_(cap) {
-    if (cap_ > static_cast<usize>(std::numeric_limits<isize>::max()) / sizeof(T))
-      panicking::panic("capacity overflow", Location{});
-    if (cap_ != 0) ptr_ = static_cast<T*>(raw_alloc_internal::allocate(cap_ * sizeof(T), alignof(T)));
-  }
-  ScratchBuf(const ScratchBuf&) = delete;
-  ScratchBuf& operator=(const ScratchBuf&) = delete;
-  ~ScratchBuf() {
-    if (cap_ != 0) raw_alloc_internal::deallocate(ptr_, cap_ * sizeof(T), alignof(T));
-  }
-  T* ptr() const noexcept { return ptr_; }
-
- private:
-  T* ptr_ = nullptr;
-  usize cap_;
 };
 
 // Buffer elements [start, end) belong in the slice at dest .. dest + (end - start): the gap
@@ -149,8 +85,7 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
 // one is just above it on the stack). Merging continues while a run at the start of the slice
 // is on top (so everything ends as one run) or while the lengths from the top down fail to
 // grow fast enough; checking four runs keeps the rule true for the whole stack.
-inline bool collapse(const RunStack& runs, usize& r) {
-  usize n = runs.len();
+inline bool collapse(const Run* runs, usize n, usize& r) {
   if (n < 2) return false;
   bool merge = runs[n - 1].start == 0 || runs[n - 2].len <= runs[n - 1].len ||
                (n >= 3 && runs[n - 3].len <= runs[n - 2].len + runs[n - 1].len) ||
@@ -177,8 +112,11 @@ void merge_sort(T* v, usize len, F& is_less) {
     return;
   }
 
-  ScratchBuf<T> buf(len / 2);
-  RunStack runs;
+  // The buffer only ever holds relocated copies during a merge: its length stays 0. The runs
+  // wait on a stack, newest (leftmost) last; balanced runs keep it below about 90 entries for
+  // any slice that fits in memory.
+  Vec<T> buf = Vec<T>::with_capacity(len / 2);
+  Vec<Run> runs;
   usize end = len;
   while (end > 0) {
     usize start = end - 1;
@@ -199,11 +137,12 @@ void merge_sort(T* v, usize len, F& is_less) {
     end = start;
 
     usize r;
-    while (collapse(runs, r)) {
-      Run left = runs[r + 1];
-      Run right = runs[r];
-      merge(v + left.start, right.start + right.len - left.start, left.len, buf.ptr(), is_less);
-      runs[r] = Run{left.start, left.len + right.len};
+    while (collapse(runs.as_mut_ptr(), runs.len(), r)) {
+      Run* rs = runs.as_mut_ptr();
+      Run left = rs[r + 1];
+      Run right = rs[r];
+      merge(v + left.start, right.start + right.len - left.start, left.len, buf.as_mut_ptr(), is_less);
+      rs[r] = Run{left.start, left.len + right.len};
       runs.remove(r + 1);
     }
   }

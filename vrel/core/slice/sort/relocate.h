@@ -1,16 +1,16 @@
-// Relocation: moving a value to new storage and ending its life at the old place, in one step.
+// Moving elements by relocation: a value goes to new storage and its life at the old place
+// ends, in one step.
 //
 //   vrel::relocate_internal::Slot<T> tmp;  vrel::relocate_internal::relocate(tmp.ptr(), &v[i]);
-//   template <> struct vrel::TriviallyRelocatable<MyHandle> : std::true_type {};
 //
-// The sorts and the ordered map move elements by relocation only: after `relocate(dst, src)`
-// the value lives at `dst` and `src` is raw storage again. For a trivially relocatable type that
-// is a plain byte copy (every trivially copyable type is one; a type that owns a resource but
-// never points into itself may say so by specializing `TriviallyRelocatable`); for any other
-// type it is a move construction followed by destruction of the source, so the type's move
-// constructor must not throw.
+// The sorts and the ordered map move elements only this way: after `relocate(dst, src)` the
+// value lives at `dst` and `src` is raw storage again. For a trivially relocatable type (see
+// "vrel/core/alloc/relocate.h") that is a plain byte copy; for any other type it is a move
+// construction followed by destruction of the source, so the type's move constructor must not
+// throw.
 #pragma once
 
+#include "vrel/core/alloc/relocate.h"
 #include "vrel/core/types.h"
 
 #include <cstring>
@@ -20,13 +20,10 @@
 
 namespace vrel {
 
-template <class T>
-struct TriviallyRelocatable : std::bool_constant<std::is_trivially_copyable_v<T>> {};
-
 namespace relocate_internal {
 
 template <class T>
-inline constexpr bool TRIVIAL = TriviallyRelocatable<T>::value;
+inline constexpr bool TRIVIAL = TRIVIALLY_RELOCATABLE<T>;
 
 template <class T>
 inline constexpr bool RELOCATABLE = TRIVIAL<T> || std::is_nothrow_move_constructible_v<T>;
