@@ -134,10 +134,9 @@ TEST(StableSort, InconsistentPredicateLosesNothing) {
   }
 }
 
-// A predicate that unwinds midway (a C++ exception here, which runs the same clean-up as a
-// panic) leaves every element in the slice exactly once: the merge's buffer goes back into the
-// gap.
-TEST(StableSort, UnwindingPredicateLosesNothing) {
+// A predicate that panics midway leaves every element in the slice exactly once: the merge's
+// buffer goes back into the gap.
+TEST(StableSort, PanickingPredicateLosesNothing) {
   for (Shape s : {Shape::Random, Shape::FewValues, Shape::Sawtooth, Shape::Reversed})
     for (long at : {0L, 5L, 100L, 1500L, 5000L, 15000L}) {
       const usize n = 2000;
@@ -149,26 +148,25 @@ TEST(StableSort, UnwindingPredicateLosesNothing) {
       Tracked::misuse = false;
       long calls = 0;
       auto less = [&](const Tracked& a, const Tracked& b) {
-        if (calls++ == at) throw ThrowAtCall{at};
+        if (calls++ == at) raise_panic(static_cast<int>(at));
         return tracked_less(a, b);
       };
-      try {
-        vrel::sort_internal::merge_sort(v.data(), n, less);
-      } catch (const ThrowAtCall&) {
-      }
+      bool panicked = panics_with(static_cast<int>(at), [&] { vrel::sort_internal::merge_sort(v.data(), n, less); });
+      EXPECT_EQ(panicked, calls > at) << name(s) << " at=" << at;
       EXPECT_FALSE(Tracked::misuse);
       EXPECT_EQ(Tracked::live, live);
       EXPECT_TRUE(all_present(v)) << name(s) << " at=" << at;
     }
-  // The same for plain integers, which move as bytes.
+  // Plain integers, which move as bytes, through the public entry.
   std::vector<u64> v = make(Shape::Random, 5000), want = v;
   std::sort(want.begin(), want.end());
   long calls = 0;
-  auto less = [&](u64 a, u64 b) {
-    if (++calls == 30000) throw ThrowAtCall{0};
-    return a < b;
-  };
-  EXPECT_THROW(vrel::sort_internal::merge_sort(v.data(), v.size(), less), ThrowAtCall);
+  EXPECT_TRUE(panics_with(9, [&] {
+    vrel::slice::sort_by(v, [&](u64 a, u64 b) {
+      if (++calls == 30000) raise_panic(9);
+      return a <=> b;
+    });
+  }));
   std::sort(v.begin(), v.end());
   EXPECT_EQ(v, want);
 }

@@ -1,5 +1,6 @@
 #include "vrel/alloc/collections/btree/map.h"
 
+#include "tests/core/slice/sort/raise_panic.h"
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
 #include "vrel/alloc/collections/btree/internal/check.h"
@@ -509,17 +510,49 @@ TEST(BTreeMapLifetimes, ConsumingIteratorStoppedEarly) {
   EXPECT_TRUE(it.next_back().is_none());
 }
 
-// A key whose copy unwinds after a set number of copies.
+// A key whose copy panics after a set number of copies.
 struct Fragile {
   static inline int copies_left = 0;
   int v;
   explicit Fragile(int x) : v(x) {}
   Fragile(const Fragile& o) : v(o.v) {
-    if (--copies_left == 0) throw 1;
+    if (--copies_left == 0) sort_test::raise_panic(v);
   }
   Fragile(Fragile&&) noexcept = default;
   auto operator<=>(const Fragile&) const = default;
 };
+
+// A key whose release panics for one chosen value.
+struct PanicOnRelease {
+  static inline int chosen = -1;
+  int v;
+  explicit PanicOnRelease(int x) : v(x) {}
+  PanicOnRelease(PanicOnRelease&& o) noexcept : v(o.v) { o.v = -2; }
+  ~PanicOnRelease() noexcept(false) {
+    if (v == chosen) sort_test::raise_panic(v);
+  }
+  auto operator<=>(const PanicOnRelease& o) const { return v <=> o.v; }
+};
+
+// A release that panics midway still releases every other entry, then lets the panic go on.
+TEST(BTreeMapLifetimes, PanicWhileReleasingReleasesTheRest) {
+  long live = Counted::live;
+  for (int chosen : {0, 7, 500, 999}) {
+    std::vector<int> released;
+    bool panicked = sort_test::panics_with(chosen, [&] {
+      BTreeMap<PanicOnRelease, Counted> m;
+      for (int i = 0; i < 1000; ++i) m.insert(PanicOnRelease(i), Counted(i));
+      PanicOnRelease::chosen = chosen;
+      Counted::released = &released;
+    });
+    PanicOnRelease::chosen = -1;
+    Counted::released = nullptr;
+    EXPECT_TRUE(panicked) << chosen;
+    EXPECT_EQ(Counted::live, live) << chosen;
+    EXPECT_EQ(released.size(), 1000u) << chosen;
+    EXPECT_TRUE(std::is_sorted(released.begin(), released.end())) << chosen;
+  }
+}
 
 TEST(BTreeMap, CloneAndCompare) {
   long live = Counted::live;
@@ -543,15 +576,17 @@ TEST(BTreeMap, CloneAndCompare) {
   }
   EXPECT_EQ(Counted::live, live);
 
-  // A copy constructor that unwinds midway (a C++ exception standing in for a panic) leaks and
-  // double-releases nothing.
+  // A copy constructor that panics midway leaks and double-releases nothing.
   BTreeMap<Fragile, Counted> f;
   for (int i = 0; i < 300; ++i) f.insert(Fragile(i), Counted(i));
   long before = Counted::live;
   for (int at : {1, 2, 11, 12, 150, 299}) {
     Fragile::copies_left = at;
-    using FragileMap = BTreeMap<Fragile, Counted>;
-    EXPECT_THROW(FragileMap copy(f), int);
+    auto r = panic_unwind::try_call([&] {
+      BTreeMap<Fragile, Counted> copy(f);
+      return copy.len();
+    });
+    EXPECT_TRUE(r.is_err()) << at;
     EXPECT_EQ(Counted::live, before) << at;
   }
 }

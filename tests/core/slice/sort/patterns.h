@@ -2,6 +2,7 @@
 // element type that checks it is never lost, duplicated or used after being moved from.
 #pragma once
 
+#include "tests/core/slice/sort/raise_panic.h"
 #include "vrel/core/types.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +96,5 @@ inline ::testing::AssertionResult all_present(const std::vector<Tracked>& v) {
     if (ids[i] != static_cast<int>(i)) return ::testing::AssertionFailure() << "id " << i << " lost or duplicated";
   return ::testing::AssertionSuccess();
 }
-
-struct ThrowAtCall {
-  long countdown;
-};
 
 }  // namespace sort_test

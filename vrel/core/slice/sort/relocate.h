@@ -25,8 +25,12 @@ namespace relocate_internal {
 template <class T>
 inline constexpr bool TRIVIAL = TRIVIALLY_RELOCATABLE<T>;
 
+// (The construction alone: a destructor that may panic is allowed.)
 template <class T>
-inline constexpr bool RELOCATABLE = TRIVIAL<T> || std::is_nothrow_move_constructible_v<T>;
+inline constexpr bool NOTHROW_MOVE = noexcept(::new (static_cast<void*>(nullptr)) T(std::declval<T&&>()));
+
+template <class T>
+inline constexpr bool RELOCATABLE = TRIVIAL<T> || NOTHROW_MOVE<T>;
 
 // Storage for one `T` whose life the owner manages: nothing is constructed or destroyed here.
 template <class T>
