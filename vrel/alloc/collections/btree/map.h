@@ -637,6 +637,12 @@ class BTreeMap {
     Leaf* n = root_;
     usize h = height_;
     for (;;) {
+      if (h > 0) {
+        // The child pointers lie past the values: ask for them while the keys are scanned.
+        Leaf* const* edges = Ops::as_internal(n)->edges;
+        __builtin_prefetch(edges);
+        __builtin_prefetch(edges + btree_internal::CAPACITY);
+      }
       usize len = n->len, i;
       if constexpr (COUNTING_SEARCH<Q>) {
         // Integers in their natural order: count the keys below the wanted one without
