@@ -18,7 +18,6 @@
 #include "vrel/core/slice/sort/relocate.h"
 #include "vrel/core/types.h"
 
-
 namespace vrel::sort_internal {
 
 inline constexpr usize MERGE_MAX_INSERTION = 20;  // at most this long: insertion sort only
