@@ -1,5 +1,8 @@
 #include "vrel/core/num/formatted.h"
 
+#include "vrel/core/fmt/builders.h"
+#include "vrel/core/fmt/num.h"
+
 #include <cstring>
 
 namespace vrel::num {
@@ -53,3 +56,26 @@ Option<usize> Formatted::write(SliceMut<u8> out) const noexcept {
 }
 
 }  // namespace vrel::num
+
+vrel::fmt::Result vrel::fmt::Debug<vrel::num::Part>::fmt(const num::Part& p, fmt::Formatter& f) {
+  switch (p.kind()) {
+    case num::Part::Kind::Zero: {
+      usize n = p.count();
+      return f.debug_tuple("Zero").field(n).finish();
+    }
+    case num::Part::Kind::Num: {
+      u16 v = p.value();
+      return f.debug_tuple("Num").field(v).finish();
+    }
+    case num::Part::Kind::Copy: {
+      // The bytes as a list of numbers, the way a byte string view is shown.
+      DebugTuple t = f.debug_tuple("Copy");
+      Slice<u8> bytes = p.bytes();
+      auto list = [](const void* v, Formatter& g) -> fmt::Result {
+        return g.debug_list().entries(*static_cast<const Slice<u8>*>(v)).finish();
+      };
+      return t.field_erased(&bytes, list).finish();
+    }
+  }
+  return Ok();
+}

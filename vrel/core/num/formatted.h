@@ -8,6 +8,7 @@
 // forms and every float rendering end there. Nothing here allocates.
 #pragma once
 
+#include "vrel/core/fmt/traits.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
 #include "vrel/core/slice/slice.h"
@@ -19,6 +20,9 @@ namespace vrel::num {
 class Part {
  public:
   enum class Kind : u8 { Zero, Num, Copy };
+
+  // An empty run of zeros (so that part arrays can live on the stack uninitialised-free).
+  constexpr Part() noexcept : Part(Kind::Zero, 0, 0, nullptr) {}
 
   // `n` zero characters.
   static constexpr Part zero(usize n) noexcept { return Part(Kind::Zero, n, 0, nullptr); }
@@ -79,3 +83,9 @@ struct Formatted {
 };
 
 }  // namespace vrel::num
+
+// "Zero(3)", "Num(12)", "Copy([49, 46])".
+template <>
+struct vrel::fmt::Debug<vrel::num::Part> {
+  VREL_API static fmt::Result fmt(const num::Part& p, fmt::Formatter& f);
+};

@@ -1,0 +1,58 @@
+// `Fp`: an unsigned 64-bit significand with a binary exponent, the value f * 2^e. The working
+// number of the fast digit generator and of text-to-float conversion.
+//
+//   vrel::num::diy_float::Fp a{3, 0}, b{1ull << 63, -62};
+//   a.mul(b);            // the high half of the 128-bit product, rounded: {1, 2} ... = 3 * 2
+//   a.normalize();       // shifted left until bit 63 is set
+//
+// `mul` keeps only the rounded top 64 bits, so it loses up to half a unit; `normalize_to`
+// panics when it would have to shift right or would shift set bits out.
+#pragma once
+
+#include "vrel/core/fmt/traits.h"
+#include "vrel/core/macros.h"
+#include "vrel/core/types.h"
+
+namespace vrel::num::diy_float {
+
+struct Fp {
+  u64 f;
+  i16 e;
+
+  // The product's high 64 bits, rounded half up, with exponent e1 + e2 + 64.
+  constexpr Fp mul(const Fp& other) const noexcept {
+    const u64 mask = 0xFFFFFFFFull;
+    u64 a = f >> 32, b = f & mask;
+    u64 c = other.f >> 32, d = other.f & mask;
+    u64 ac = a * c, bc = b * c, ad = a * d, bd = b * d;
+    // The three middle terms and the rounding bit can carry into the high half.
+    u64 t = (bd >> 32) + (ad & mask) + (bc & mask) + (1ull << 31);
+    return Fp{ac + (ad >> 32) + (bc >> 32) + (t >> 32), static_cast<i16>(e + other.e + 64)};
+  }
+
+  // Shifted left until bit 63 is set (zero stays as it is).
+  constexpr Fp normalize() const noexcept {
+    u64 v = f;
+    i32 x = e;
+    if (v >> 32 == 0) { v <<= 32; x -= 32; }
+    if (v >> 48 == 0) { v <<= 16; x -= 16; }
+    if (v >> 56 == 0) { v <<= 8; x -= 8; }
+    if (v >> 60 == 0) { v <<= 4; x -= 4; }
+    if (v >> 62 == 0) { v <<= 2; x -= 2; }
+    if (v >> 63 == 0) { v <<= 1; x -= 1; }
+    return Fp{v, static_cast<i16>(x)};
+  }
+
+  // The same value with exponent `e`, which must not be above this one's; panics when set bits
+  // would be shifted out.
+  VREL_API Fp normalize_to(i16 e) const;
+
+  constexpr bool operator==(const Fp&) const = default;
+};
+
+}  // namespace vrel::num::diy_float
+
+template <>
+struct vrel::fmt::Debug<vrel::num::diy_float::Fp> {
+  VREL_API static fmt::Result fmt(const num::diy_float::Fp& v, fmt::Formatter& f);
+};
