@@ -254,12 +254,13 @@ class Big32xN {
   constexpr Big32xN clone() const noexcept { return *this; }
 
  private:
-  constexpr u32 limb(usize i, Location loc = {}) const {
-    if (VREL_UNLIKELY(i >= N)) panicking::panic_bounds_check(i, N, loc);
+  // (The failure path is out of line so that no `Location` is built on the way.)
+  constexpr u32 limb(usize i) const {
+    if (VREL_UNLIKELY(i >= N)) float_internal::index_failed(i, N);
     return base_[i];
   }
-  constexpr u32& limb_mut(usize i, Location loc = {}) {
-    if (VREL_UNLIKELY(i >= N)) panicking::panic_bounds_check(i, N, loc);
+  constexpr u32& limb_mut(usize i) {
+    if (VREL_UNLIKELY(i >= N)) float_internal::index_failed(i, N);
     return base_[i];
   }
   // Schoolbook product of aa (the shorter, outer loop) and bb into ret; returns its size.
@@ -282,8 +283,8 @@ class Big32xN {
     }
     return retsz;
   }
-  static constexpr u32& at(u32 (&a)[N], usize i, Location loc = {}) {
-    if (VREL_UNLIKELY(i >= N)) panicking::panic_bounds_check(i, N, loc);
+  static constexpr u32& at(u32 (&a)[N], usize i) {
+    if (VREL_UNLIKELY(i >= N)) float_internal::index_failed(i, N);
     return a[i];
   }
 

@@ -7,28 +7,41 @@
 
 namespace vrel::num {
 
-Option<usize> Part::write(SliceMut<u8> out) const noexcept {
-  usize n = len();
-  if (out.len() < n) return None;
-  u8* p = out.data();
-  switch (kind_) {
-    case Kind::Zero:
+namespace {
+
+// Renders p at `out` when it fits in `room` bytes; the byte count, or nothing.
+VREL_INLINE Option<usize> write_part(const Part& part, u8* p, usize room) noexcept {
+  const usize n = part.len();
+  if (room < n) return None;
+  switch (part.kind()) {
+    case Part::Kind::Zero:
       std::memset(p, '0', n);
       break;
-    case Kind::Num: {
-      u16 v = v_;
+    case Part::Kind::Num: {
+      u16 v = part.value();
       for (usize i = n; i-- > 0;) {
         p[i] = static_cast<u8>('0' + v % 10);
         v = static_cast<u16>(v / 10);
       }
       break;
     }
-    case Kind::Copy:
-      if (n != 0) std::memcpy(p, ptr_, n);
+    case Part::Kind::Copy: {
+      // Mostly a handful of digits: a plain loop beats a call.
+      const u8* src = part.bytes().data();
+      if (n <= 16) {
+        for (usize i = 0; i < n; ++i) p[i] = src[i];
+      } else {
+        std::memcpy(p, src, n);
+      }
       break;
+    }
   }
   return n;
 }
+
+}  // namespace
+
+Option<usize> Part::write(SliceMut<u8> out) const noexcept { return write_part(*this, out.data(), out.len()); }
 
 bool Part::operator==(const Part& o) const noexcept {
   if (kind_ != o.kind_) return false;
@@ -45,10 +58,11 @@ bool Part::operator==(const Part& o) const noexcept {
 
 Option<usize> Formatted::write(SliceMut<u8> out) const noexcept {
   if (out.len() < sign.len()) return None;
-  if (!sign.is_empty()) std::memcpy(out.data(), sign.data(), sign.len());
+  // (Signs are at most one byte.)
+  for (usize i = 0; i < sign.len(); ++i) out.get_unchecked(i) = sign.byte(i);
   usize written = sign.len();
   for (const Part& p : parts) {
-    Option<usize> n = p.write(out.slice_unchecked(written, out.len()));
+    Option<usize> n = write_part(p, out.data() + written, out.len() - written);
     if (n.is_none()) return None;
     written += *n;
   }

@@ -38,12 +38,16 @@ namespace dec2flt {
 ParseFloatError pfe_empty() noexcept { return ParseFloatError{FloatErrorKind::Empty}; }
 ParseFloatError pfe_invalid() noexcept { return ParseFloatError{FloatErrorKind::Invalid}; }
 
-SignedText extract_sign(Slice<u8> s) noexcept {
+namespace {
+VREL_INLINE SignedText sign_of(Slice<u8> s) noexcept {
   const u8 c = s.get_unchecked(0);
   if (c == '+') return {parse::Sign::Positive, s.slice_unchecked(1, s.len())};
   if (c == '-') return {parse::Sign::Negative, s.slice_unchecked(1, s.len())};
   return {parse::Sign::Positive, s};
 }
+}  // namespace
+
+SignedText extract_sign(Slice<u8> s) noexcept { return sign_of(s); }
 
 u64 bound_intermediate_digits(const parse::Decimal& d, i64 e) noexcept {
   const u64 digits = d.integral.len() + d.fractional.len();
@@ -359,7 +363,7 @@ vrel::Result<T, ParseFloatError> convert(Str text) noexcept {
   using Bits = typename F::RawBits;
   constexpr u32 SIG = F::EXPLICIT_SIG_BITS;
   if (VREL_UNLIKELY(text.is_empty())) return Err(pfe_empty());
-  const SignedText st = extract_sign(text.as_bytes());
+  const SignedText st = sign_of(text.as_bytes());
   const Scanned sc = scan(st.rest.data(), st.rest.data() + st.rest.len());
   const parse::Sign sign = st.sign;
   const Bits inf = Bits(F::EXP_MASK) << SIG;

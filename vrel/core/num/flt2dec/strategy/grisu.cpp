@@ -17,7 +17,7 @@ CachedPower cached_power(i16 /*alpha*/, i16 gamma) {
   const i32 n = (static_cast<i32>(gamma) - offset) * range;
   const i32 idx = n >= 0 ? n / domain : (n - domain + 1) / domain;  // floor division
   // (A negative index wraps to a huge one, so it fails the bounds check as well.)
-  const CachedPow10& row = Slice<CachedPow10>(CACHED_POW10)[static_cast<usize>(static_cast<isize>(idx))];
+  const CachedPow10& row = float_internal::at(const_cast<CachedPow10(&)[81]>(CACHED_POW10), static_cast<usize>(static_cast<isize>(idx)));
   return CachedPower{row.k, Fp{row.f, row.e}};
 }
 
@@ -36,7 +36,7 @@ Option<Digits> round_and_weed(SliceMut<u8> buf, usize len, i16 exp, u64 remainde
 
   u64 w = remainder;
   {
-    u8& last = buf[len - 1];
+    u8& last = float_internal::at(buf, len - 1);
     while (w < plus1v_up && threshold - w >= ten_kappa &&
            (w + ten_kappa < plus1v_up || plus1v_up - w >= w + ten_kappa - plus1v_up)) {
       last -= 1;
@@ -65,7 +65,7 @@ Option<Digits> possibly_round(SliceMut<u8> buf, usize len, i16 exp, i16 limit, u
     if (c.is_some()) {
       exp += 1;
       // The carry adds a digit only where a digit may stand.
-      if (exp > limit && len < buf.len()) buf[len++] = *c;
+      if (exp > limit && len < buf.len()) float_internal::at(buf, len++) = *c;
     }
     return Digits{len, exp};
   }
@@ -113,7 +113,7 @@ Option<Digits> format_shortest_opt(const Decoded& d, SliceMut<u8> buf) {
   for (;;) {
     const u32 q = remainder / ten_kappa;
     const u32 r = remainder % ten_kappa;
-    buf[i++] = static_cast<u8>('0' + q);
+    float_internal::at(buf, i++) = static_cast<u8>('0' + q);
     const u64 plus1rem = (u64(r) << e) + plus1frac;
     if (plus1rem < delta1)
       return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f, u64(ten_kappa) << e, 1);
@@ -132,7 +132,7 @@ Option<Digits> format_shortest_opt(const Decoded& d, SliceMut<u8> buf) {
     ulp *= 10;
     const u64 q = rem >> e;
     const u64 r = rem & mask;
-    buf[i++] = static_cast<u8>('0' + q);
+    float_internal::at(buf, i++) = static_cast<u8>('0' + q);
     if (r < threshold) return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
     rem = r;
   }
@@ -170,7 +170,7 @@ Option<Digits> format_exact_opt(const Decoded& d, SliceMut<u8> buf, i16 limit) {
   for (;;) {
     const u32 q = remainder / ten_kappa;
     const u32 r = remainder % ten_kappa;
-    buf[i++] = static_cast<u8>('0' + q);
+    float_internal::at(buf, i++) = static_cast<u8>('0' + q);
     if (i == len) {
       const u64 vrem = (u64(r) << e) + vfrac;
       return possibly_round(buf, len, exp, limit, vrem, u64(ten_kappa) << e, err << e);
@@ -188,7 +188,7 @@ Option<Digits> format_exact_opt(const Decoded& d, SliceMut<u8> buf, i16 limit) {
     err *= 10;
     const u64 q = rem >> e;
     const u64 r = rem & mask;
-    buf[i++] = static_cast<u8>('0' + q);
+    float_internal::at(buf, i++) = static_cast<u8>('0' + q);
     if (i == len) return possibly_round(buf, len, exp, limit, r, u64(1) << e, err);
     rem = r;
   }
