@@ -88,7 +88,11 @@ void one(T v, const uint8_t* opt) {
   if (v == 0) return;
   char buf[2048];
   int n = std::snprintf(buf, sizeof buf, "%.*f", prec, static_cast<double>(v));
-  check(render<vrel::fmt::Display>(v, 0, vrel::None, vrel::usize(prec)) == std::string(buf, n));
+  std::string want(buf, n);
+  // A tie with no digit before it rounds up (printf keeps the even zero): only +-0.5 at
+  // precision 0 is such a tie.
+  if (prec == 0 && std::fabs(v) == T(0.5)) want = v < 0 ? "-1" : "1";
+  check(render<vrel::fmt::Display>(v, 0, vrel::None, vrel::usize(prec)) == want);
   check(render<vrel::fmt::LowerExp>(v, 0, vrel::None, vrel::usize(prec)) == printf_exp(static_cast<double>(v), prec));
 }
 

@@ -18,33 +18,33 @@ namespace grisu = num::flt2dec::strategy::grisu;
 template <class T>
 VREL_NOINLINE Result float_to_decimal_common_exact(Formatter& f, T v, Sign sign, usize frac_digits) {
   u8 buf[flt2dec::EXACT_BUF_LEN];
-  Part parts[4];
-  Formatted out = flt2dec::to_exact_fixed_str(grisu::format_exact, v, sign, frac_digits, buf, parts);
+  flt2dec::PartsBuf<4> parts;
+  Formatted out = flt2dec::to_exact_fixed_str(grisu::format_exact, v, sign, frac_digits, buf, parts.slice());
   return f.pad_formatted_parts(out);
 }
 
 template <class T>
 VREL_NOINLINE Result float_to_decimal_common_shortest(Formatter& f, T v, Sign sign, usize min_frac_digits) {
   u8 buf[flt2dec::MAX_SIG_DIGITS];
-  Part parts[4];
-  Formatted out = flt2dec::to_shortest_str(grisu::format_shortest, v, sign, min_frac_digits, buf, parts);
+  flt2dec::PartsBuf<4> parts;
+  Formatted out = flt2dec::to_shortest_str(grisu::format_shortest, v, sign, min_frac_digits, buf, parts.slice());
   return f.pad_formatted_parts(out);
 }
 
 template <class T>
 VREL_NOINLINE Result float_to_exponential_common_exact(Formatter& f, T v, Sign sign, usize ndigits, bool upper) {
   u8 buf[flt2dec::EXACT_BUF_LEN];
-  Part parts[6];
-  Formatted out = flt2dec::to_exact_exp_str(grisu::format_exact, v, sign, ndigits, upper, buf, parts);
+  flt2dec::PartsBuf<6> parts;
+  Formatted out = flt2dec::to_exact_exp_str(grisu::format_exact, v, sign, ndigits, upper, buf, parts.slice());
   return f.pad_formatted_parts(out);
 }
 
 template <class T>
 VREL_NOINLINE Result float_to_exponential_common_shortest(Formatter& f, T v, Sign sign, bool upper) {
   u8 buf[flt2dec::MAX_SIG_DIGITS];
-  Part parts[6];
+  flt2dec::PartsBuf<6> parts;
   Formatted out = flt2dec::to_shortest_exp_str(grisu::format_shortest, v, sign, flt2dec::DecBounds{0, 0}, upper, buf,
-                                               parts);
+                                               parts.slice());
   return f.pad_formatted_parts(out);
 }
 

@@ -4,7 +4,8 @@
 //   vrel::fmt::write<"{} {:?} {:.2} {:e}">(sink, 0.1, 1.0, 2.5, 1234.5);   // 0.1 1.0 2.50 1.2345e3
 //
 // Without a precision the output is the shortest text that reads back as the same value;
-// with one it is the exactly rounded decimal (ties to even). `Display` and `Debug` never
+// with one it is the exactly rounded decimal, ties to even, except that a tie with no digit
+// before it rounds up (0.5 with precision 0 is 1). `Display` and `Debug` never
 // switch to exponent notation; `Debug` always shows a fraction digit and the sign of -0.0.
 // NaN is "NaN" (never signed) and infinities are "inf". Nothing allocates; an exact
 // rendering keeps a 1 KiB digit buffer on the stack for the duration of the call.

@@ -6,14 +6,14 @@
 
 namespace vrel::num::diy_float {
 
-Fp Fp::normalize_to(i16 target) const {
-  i32 edelta = static_cast<i32>(e) - target;
-  VREL_ASSERT(edelta >= 0);
-  u64 shifted = edelta >= 64 ? 0 : f << edelta;
-  // Every set bit must survive the shift.
-  VREL_ASSERT_EQ(edelta >= 64 ? 0 : shifted >> edelta, f);
-  return Fp{shifted, target};
-}
+namespace diy_float_internal {
+
+void negative_shift() { panicking::panic("assertion failed: edelta >= 0", Location{}); }
+
+// Every set bit must survive the shift.
+void bits_lost(u64 left, u64 right) { VREL_ASSERT_EQ(left, right); __builtin_unreachable(); }
+
+}  // namespace diy_float_internal
 
 }  // namespace vrel::num::diy_float
 

@@ -43,12 +43,26 @@ struct Fp {
     return Fp{v, static_cast<i16>(x)};
   }
 
-  // The same value with exponent `e`, which must not be above this one's; panics when set bits
-  // would be shifted out.
-  VREL_API Fp normalize_to(i16 e) const;
+  // The same value with exponent `target`, which must not be above this one's; panics when
+  // set bits would be shifted out.
+  constexpr Fp normalize_to(i16 target) const;
 
   constexpr bool operator==(const Fp&) const = default;
 };
+
+namespace diy_float_internal {
+[[noreturn]] VREL_COLD VREL_API void negative_shift();
+[[noreturn]] VREL_COLD VREL_API void bits_lost(u64 left, u64 right);
+}  // namespace diy_float_internal
+
+constexpr Fp Fp::normalize_to(i16 target) const {
+  const i32 edelta = static_cast<i32>(e) - target;
+  if (VREL_UNLIKELY(edelta < 0)) diy_float_internal::negative_shift();
+  const u64 shifted = edelta >= 64 ? 0 : f << edelta;
+  const u64 back = edelta >= 64 ? 0 : shifted >> edelta;
+  if (VREL_UNLIKELY(back != f)) diy_float_internal::bits_lost(back, f);
+  return Fp{shifted, target};
+}
 
 }  // namespace vrel::num::diy_float
 

@@ -9,13 +9,43 @@ namespace vrel::num {
 
 namespace {
 
+// n bytes from src to dst with a few fixed-size moves (every part is short): never touches a
+// byte outside either range.
+VREL_INLINE void copy_short(u8* dst, const u8* src, usize n) noexcept {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(dst, src, n);
+      return;
+    }
+    u64 a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    u32 a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
+}
+
 // Renders p at `out` when it fits in `room` bytes; the byte count, or nothing.
 VREL_INLINE Option<usize> write_part(const Part& part, u8* p, usize room) noexcept {
   const usize n = part.len();
   if (room < n) return None;
   switch (part.kind()) {
     case Part::Kind::Zero:
-      std::memset(p, '0', n);
+      if (n <= 16) {
+        for (usize i = 0; i < n; ++i) p[i] = '0';
+      } else {
+        std::memset(p, '0', n);
+      }
       break;
     case Part::Kind::Num: {
       u16 v = part.value();
@@ -25,16 +55,9 @@ VREL_INLINE Option<usize> write_part(const Part& part, u8* p, usize room) noexce
       }
       break;
     }
-    case Part::Kind::Copy: {
-      // Mostly a handful of digits: a plain loop beats a call.
-      const u8* src = part.bytes().data();
-      if (n <= 16) {
-        for (usize i = 0; i < n; ++i) p[i] = src[i];
-      } else {
-        std::memcpy(p, src, n);
-      }
+    case Part::Kind::Copy:
+      copy_short(p, part.bytes().data(), n);
       break;
-    }
   }
   return n;
 }

@@ -102,23 +102,31 @@ struct Scanned {
   Slice<u8> integral, fractional;
 };
 
+// 10^0 .. 10^8.
+constexpr u32 POW10_U32[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 VREL_INLINE void take_digits(const u8*& p, const u8* end, u64& w, usize& n, bool& truncated) noexcept {
-  // Eight digits at a time while at least eight remain and fit the first 19.
-  while (n + 8 <= 19 && end - p >= 8) {
+  // Eight bytes at a time: how many of them are digits, and their value, without a branch per
+  // digit. (Little-endian: the first byte is the lowest.)
+  while (end - p >= 8) {
     u64 chunk;
     __builtin_memcpy(&chunk, p, 8);
     const u64 v = chunk - 0x3030303030303030ull;
-    // Each byte must be 0..9: no borrow in the subtraction and no byte above 9.
-    if (((chunk & 0xF0F0F0F0F0F0F0F0ull) != 0x3030303030303030ull) ||
-        (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) != 0))
-      break;
-    // Pairwise combination of the eight digit bytes (little-endian: the first digit lowest).
-    u64 x = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    // A byte is a digit when its high nibble is 3 and its value is at most 9. (A borrow from a
+    // byte below '0' only disturbs the bytes after it, which are not counted.)
+    const u64 bad = ((chunk & 0xF0F0F0F0F0F0F0F0ull) ^ 0x3030303030303030ull) |
+                    ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull);
+    const unsigned k = bad == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(bad)) / 8;
+    if (k == 0 || n + k > 19) break;
+    // Keep the k digits, moved to the top so the empty places read as leading zeros.
+    u64 x = v << (8 * (8 - k));
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
     x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
     x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
-    w = w * 100000000 + x;
-    n += 8;
-    p += 8;
+    w = w * POW10_U32[k] + x;
+    n += k;
+    p += k;
+    if (k < 8) return;
   }
   while (p < end && is_digit(*p)) {
     const u32 d = *p - '0';

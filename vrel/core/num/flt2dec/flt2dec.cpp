@@ -7,22 +7,6 @@
 
 namespace vrel::num::flt2dec {
 
-Str determine_sign(Sign sign, const FullDecoded& decoded, bool negative) noexcept {
-  using K = FullDecoded::Kind;
-  if (decoded.kind == K::Nan) return "";
-  switch (sign) {
-    case Sign::Minus:
-      return negative && decoded.kind != K::Zero ? Str("-") : Str("");
-    case Sign::MinusRaw:
-      return negative ? Str("-") : Str("");
-    case Sign::MinusPlus:
-      return negative && decoded.kind != K::Zero ? Str("-") : Str("+");
-    case Sign::MinusPlusRaw:
-      return negative ? Str("-") : Str("+");
-  }
-  return "";
-}
-
 Option<u8> round_up(SliceMut<u8> d) noexcept {
   usize n = d.len();
   usize i = n;

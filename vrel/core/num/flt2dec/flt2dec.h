@@ -35,6 +35,15 @@ struct Digits {
   constexpr bool operator==(const Digits&) const = default;
 };
 
+// Room for N parts, left unwritten: the layout routines write every part they hand back, and
+// skipping the clearing matters at these speeds. (Parts are trivially copyable, so the bytes
+// hold them as soon as they are assigned.)
+template <usize N>
+struct PartsBuf {
+  alignas(Part) unsigned char raw[N * sizeof(Part)];
+  SliceMut<Part> slice() noexcept { return SliceMut<Part>(reinterpret_cast<Part*>(raw), N); }
+};
+
 using ShortestFn = Digits (*)(const Decoded&, SliceMut<u8>);
 // `limit`: the lowest decimal position that may receive a digit (digits stop before 10^limit).
 using ExactFn = Digits (*)(const Decoded&, SliceMut<u8>, i16 limit);
@@ -47,7 +56,22 @@ using ExactFn = Digits (*)(const Decoded&, SliceMut<u8>, i16 limit);
 // NaN never gets a sign.
 enum class Sign : u8 { Minus = 0, MinusRaw = 1, MinusPlus = 2, MinusPlusRaw = 3 };
 
-VREL_API Str determine_sign(Sign sign, const FullDecoded& decoded, bool negative) noexcept;
+inline Str determine_sign(Sign sign, const FullDecoded& decoded, bool negative) noexcept {
+  using K = FullDecoded::Kind;
+  if (decoded.kind == K::Nan) return "";
+  const bool zero = decoded.kind == K::Zero;
+  switch (sign) {
+    case Sign::Minus:
+      return negative && !zero ? Str("-") : Str("");
+    case Sign::MinusRaw:
+      return negative ? Str("-") : Str("");
+    case Sign::MinusPlus:
+      return negative && !zero ? Str("-") : Str("+");
+    case Sign::MinusPlusRaw:
+      return negative ? Str("-") : Str("+");
+  }
+  return "";
+}
 
 // Adds one unit in the last place of the ASCII digits. No carry out: nothing. All nines: the
 // digits become 1 followed by zeros and the digit '0' is reported, to be appended (one more

@@ -8,7 +8,8 @@ namespace vrel::num::flt2dec::strategy::grisu {
 
 using diy_float::Fp;
 
-CachedPower cached_power(i16 /*alpha*/, i16 gamma) {
+namespace {
+VREL_INLINE CachedPower cached_power_inline(i16 gamma) {
   // The rows are 8 decimal exponents apart, which spans about 26.6 binary ones; this picks the
   // row whose product lands in [alpha, gamma].
   const i32 offset = CACHED_POW10_FIRST_E;
@@ -20,6 +21,9 @@ CachedPower cached_power(i16 /*alpha*/, i16 gamma) {
   const CachedPow10& row = float_internal::at(const_cast<CachedPow10(&)[81]>(CACHED_POW10), static_cast<usize>(static_cast<isize>(idx)));
   return CachedPower{row.k, Fp{row.f, row.e}};
 }
+}  // namespace
+
+CachedPower cached_power(i16 /*alpha*/, i16 gamma) { return cached_power_inline(gamma); }
 
 namespace {
 
@@ -89,7 +93,7 @@ Option<Digits> format_shortest_opt(const Decoded& d, SliceMut<u8> buf) {
   Fp v = Fp{d.mant, d.exp}.normalize_to(plus.e);
 
   // Scale by 10^-k so that the integer part of plus fits 32 bits.
-  CachedPower cp = cached_power(static_cast<i16>(ALPHA - plus.e - 64), static_cast<i16>(GAMMA - plus.e - 64));
+  CachedPower cp = cached_power_inline(static_cast<i16>(GAMMA - plus.e - 64));
   plus = plus.mul(cp.fp);
   minus = minus.mul(cp.fp);
   v = v.mul(cp.fp);
@@ -144,7 +148,7 @@ Option<Digits> format_exact_opt(const Decoded& d, SliceMut<u8> buf, i16 limit) {
   VREL_FLOAT_ASSERT(!buf.is_empty(), "!buf.is_empty()");
 
   Fp v = Fp{d.mant, d.exp}.normalize();
-  CachedPower cp = cached_power(static_cast<i16>(ALPHA - v.e - 64), static_cast<i16>(GAMMA - v.e - 64));
+  CachedPower cp = cached_power_inline(static_cast<i16>(GAMMA - v.e - 64));
   v = v.mul(cp.fp);
 
   const unsigned e = static_cast<unsigned>(-v.e);
