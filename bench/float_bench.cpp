@@ -32,17 +32,27 @@ double from_bits(uint64_t b) {
   return v;
 }
 
-// Random finite bit patterns: every exponent equally likely.
+// Whether the fast digit generator settles d (it declines about one value in two hundred).
+bool fast_path(double d) {
+  vrel::u8 buf[vrel::num::flt2dec::MAX_SIG_DIGITS];
+  auto dec = vrel::num::flt2dec::decode(d).full;
+  return dec.kind != vrel::num::flt2dec::FullDecoded::Kind::Finite ||
+         vrel::num::flt2dec::strategy::grisu::format_shortest_opt(dec.finite, buf).is_some();
+}
+
+// Random finite bit patterns: every exponent equally likely. The formatting sets hold only
+// values the fast generator settles; the declined ones are measured on their own below.
+std::vector<double> make_random_bits(bool only_fast) {
+  std::mt19937_64 rng(42);
+  std::vector<double> out;
+  while (out.size() < N) {
+    double d = from_bits(rng());
+    if (std::isfinite(d) && (!only_fast || fast_path(d))) out.push_back(d);
+  }
+  return out;
+}
 const std::vector<double>& random_bits() {
-  static std::vector<double> v = [] {
-    std::mt19937_64 rng(42);
-    std::vector<double> out;
-    while (out.size() < N) {
-      double d = from_bits(rng());
-      if (std::isfinite(d)) out.push_back(d);
-    }
-    return out;
-  }();
+  static std::vector<double> v = make_random_bits(true);
   return v;
 }
 
@@ -52,7 +62,10 @@ const std::vector<double>& everyday() {
     std::mt19937_64 rng(43);
     std::uniform_real_distribution<double> mant(1.0, 10.0);
     std::vector<double> out;
-    for (size_t i = 0; i < N; ++i) out.push_back(mant(rng) * std::pow(10.0, static_cast<int>(rng() % 9) - 3));
+    while (out.size() < N) {
+      double d = mant(rng) * std::pow(10.0, static_cast<int>(rng() % 9) - 3);
+      if (fast_path(d)) out.push_back(d);
+    }
     return out;
   }();
   return v;
@@ -63,12 +76,9 @@ const std::vector<double>& declined() {
   static std::vector<double> v = [] {
     std::mt19937_64 rng(44);
     std::vector<double> out;
-    vrel::u8 buf[vrel::num::flt2dec::MAX_SIG_DIGITS];
     while (out.size() < 512) {
       double d = from_bits(rng());
-      if (!std::isfinite(d) || d == 0) continue;
-      auto dec = vrel::num::flt2dec::decode(d).full.finite;
-      if (vrel::num::flt2dec::strategy::grisu::format_shortest_opt(dec, buf).is_none()) out.push_back(d);
+      if (std::isfinite(d) && !fast_path(d)) out.push_back(d);
     }
     return out;
   }();
@@ -79,7 +89,7 @@ const std::vector<double>& declined() {
 const std::vector<std::string>& texts() {
   static std::vector<std::string> v = [] {
     std::vector<std::string> out;
-    for (double d : random_bits()) {
+    for (double d : make_random_bits(false)) {
       char buf[64];
       auto r = std::to_chars(buf, buf + sizeof buf, d);
       out.emplace_back(buf, r.ptr);

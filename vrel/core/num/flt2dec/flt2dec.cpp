@@ -37,7 +37,10 @@ Part copy_bytes(Slice<u8> s) noexcept { return Part::copy(s); }
 
 }  // namespace
 
-Slice<Part> digits_to_dec_str(Slice<u8> buf, i16 exp, usize frac_digits, SliceMut<Part> parts) {
+namespace {
+
+// (Inlined into the entry points below; the exported names are wrappers.)
+VREL_INLINE Slice<Part> dec_str(Slice<u8> buf, i16 exp, usize frac_digits, SliceMut<Part> parts) {
   check_digits(buf);
   VREL_FLOAT_ASSERT(parts.len() >= 4, "parts.len() >= 4");
   const usize n = buf.len();
@@ -69,7 +72,7 @@ Slice<Part> digits_to_dec_str(Slice<u8> buf, i16 exp, usize frac_digits, SliceMu
   return Slice<Part>(parts.data(), i);
 }
 
-Slice<Part> digits_to_exp_str(Slice<u8> buf, i16 exp, usize min_ndigits, bool upper, SliceMut<Part> parts) {
+VREL_INLINE Slice<Part> exp_str(Slice<u8> buf, i16 exp, usize min_ndigits, bool upper, SliceMut<Part> parts) {
   check_digits(buf);
   VREL_FLOAT_ASSERT(parts.len() >= 6, "parts.len() >= 6");
   const usize n = buf.len();
@@ -90,6 +93,15 @@ Slice<Part> digits_to_exp_str(Slice<u8> buf, i16 exp, usize min_ndigits, bool up
     parts.get_unchecked(i++) = Part::num(static_cast<u16>(x));
   }
   return Slice<Part>(parts.data(), i);
+}
+
+}  // namespace
+
+Slice<Part> digits_to_dec_str(Slice<u8> buf, i16 exp, usize frac_digits, SliceMut<Part> parts) {
+  return dec_str(buf, exp, frac_digits, parts);
+}
+Slice<Part> digits_to_exp_str(Slice<u8> buf, i16 exp, usize min_ndigits, bool upper, SliceMut<Part> parts) {
+  return exp_str(buf, exp, min_ndigits, upper, parts);
 }
 
 namespace {
@@ -131,7 +143,7 @@ Formatted to_shortest_str(ShortestFn format_shortest, T v, Sign sign, usize frac
   if (special(dr.full, parts, out)) return Formatted{s, out};
   if (dr.full.kind == FullDecoded::Kind::Zero) return Formatted{s, zero_dec(frac_digits, parts)};
   Digits d = format_shortest(dr.full.finite, buf);
-  return Formatted{s, digits_to_dec_str(Slice<u8>(buf.data(), d.len), d.exp, frac_digits, parts)};
+  return Formatted{s, dec_str(Slice<u8>(buf.data(), d.len), d.exp, frac_digits, parts)};
 }
 
 template <class T>
@@ -154,8 +166,8 @@ Formatted to_shortest_exp_str(ShortestFn format_shortest, T v, Sign sign, DecBou
   Digits d = format_shortest(dr.full.finite, buf);
   Slice<u8> digits(buf.data(), d.len);
   i32 x = static_cast<i32>(d.exp) - 1;
-  if (dec_bounds.lo <= x && x < dec_bounds.hi) return Formatted{s, digits_to_dec_str(digits, d.exp, 0, parts)};
-  return Formatted{s, digits_to_exp_str(digits, d.exp, 0, upper, parts)};
+  if (dec_bounds.lo <= x && x < dec_bounds.hi) return Formatted{s, dec_str(digits, d.exp, 0, parts)};
+  return Formatted{s, exp_str(digits, d.exp, 0, upper, parts)};
 }
 
 template <class T>
@@ -182,7 +194,7 @@ Formatted to_exact_exp_str(ExactFn format_exact, T v, Sign sign, usize ndigits, 
   // Digits past maxlen are all zeros; digits_to_exp_str pads them.
   const usize trunc = ndigits < maxlen ? ndigits : maxlen;
   Digits d = format_exact(dr.full.finite, SliceMut<u8>(buf.data(), trunc), INT16_MIN);
-  return Formatted{s, digits_to_exp_str(Slice<u8>(buf.data(), d.len), d.exp, ndigits, upper, parts)};
+  return Formatted{s, exp_str(Slice<u8>(buf.data(), d.len), d.exp, ndigits, upper, parts)};
 }
 
 template <class T>
@@ -201,7 +213,7 @@ Formatted to_exact_fixed_str(ExactFn format_exact, T v, Sign sign, usize frac_di
   Digits d = format_exact(dr.full.finite, SliceMut<u8>(buf.data(), maxlen), limit);
   // Rounded to zero at this precision: written as a zero, but with the value's own sign.
   if (d.exp <= limit) return Formatted{s, zero_dec(frac_digits, parts)};
-  return Formatted{s, digits_to_dec_str(Slice<u8>(buf.data(), d.len), d.exp, frac_digits, parts)};
+  return Formatted{s, dec_str(Slice<u8>(buf.data(), d.len), d.exp, frac_digits, parts)};
 }
 
 template Formatted to_shortest_str<float>(ShortestFn, float, Sign, usize, SliceMut<u8>, SliceMut<Part>);

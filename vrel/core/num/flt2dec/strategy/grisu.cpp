@@ -33,7 +33,7 @@ namespace {
 //   threshold  the width of the scaled interval (delta1)
 //   plus1v     the distance from v to plus1
 //   ten_kappa  one unit of the last digit; ulp the error unit of all the above
-Option<Digits> round_and_weed(SliceMut<u8> buf, usize len, i16 exp, u64 remainder, u64 threshold, u64 plus1v,
+VREL_INLINE Option<Digits> round_and_weed(SliceMut<u8> buf, usize len, i16 exp, u64 remainder, u64 threshold, u64 plus1v,
                               u64 ten_kappa, u64 ulp) {
   const u64 plus1v_down = plus1v + ulp;  // plus1 - (v - 1 ulp)
   const u64 plus1v_up = plus1v - ulp;    // plus1 - (v + 1 ulp)
@@ -57,7 +57,7 @@ Option<Digits> round_and_weed(SliceMut<u8> buf, usize len, i16 exp, u64 remainde
 }
 
 // The digits are final unless the rest lies too close to a half unit to be sure.
-Option<Digits> possibly_round(SliceMut<u8> buf, usize len, i16 exp, i16 limit, u64 remainder, u64 ten_kappa,
+VREL_INLINE Option<Digits> possibly_round(SliceMut<u8> buf, usize len, i16 exp, i16 limit, u64 remainder, u64 ten_kappa,
                               u64 ulp) {
   if (ulp >= ten_kappa) return None;
   if (ten_kappa - ulp <= ulp) return None;
@@ -78,7 +78,11 @@ Option<Digits> possibly_round(SliceMut<u8> buf, usize len, i16 exp, i16 limit, u
 
 }  // namespace
 
-Option<Digits> format_shortest_opt(const Decoded& d, SliceMut<u8> buf) {
+namespace {
+
+// (The exported entry points are thin wrappers, so that the fallback wrappers below can inline
+// these: exported functions are interposable and never inlined in position-independent code.)
+VREL_INLINE Option<Digits> shortest_opt(const Decoded& d, SliceMut<u8> buf) {
   VREL_FLOAT_ASSERT(d.mant > 0, "d.mant > 0");
   VREL_FLOAT_ASSERT(d.minus > 0, "d.minus > 0");
   VREL_FLOAT_ASSERT(d.plus > 0, "d.plus > 0");
@@ -142,7 +146,7 @@ Option<Digits> format_shortest_opt(const Decoded& d, SliceMut<u8> buf) {
   }
 }
 
-Option<Digits> format_exact_opt(const Decoded& d, SliceMut<u8> buf, i16 limit) {
+VREL_INLINE Option<Digits> exact_opt(const Decoded& d, SliceMut<u8> buf, i16 limit) {
   VREL_FLOAT_ASSERT(d.mant > 0, "d.mant > 0");
   VREL_FLOAT_ASSERT(d.mant < (u64(1) << 61), "d.mant < (1 << 61)");
   VREL_FLOAT_ASSERT(!buf.is_empty(), "!buf.is_empty()");
@@ -199,14 +203,19 @@ Option<Digits> format_exact_opt(const Decoded& d, SliceMut<u8> buf, i16 limit) {
   return None;
 }
 
+}  // namespace
+
+Option<Digits> format_shortest_opt(const Decoded& d, SliceMut<u8> buf) { return shortest_opt(d, buf); }
+Option<Digits> format_exact_opt(const Decoded& d, SliceMut<u8> buf, i16 limit) { return exact_opt(d, buf, limit); }
+
 Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
-  Option<Digits> r = format_shortest_opt(d, buf);
+  Option<Digits> r = shortest_opt(d, buf);
   if (VREL_LIKELY(r.is_some())) return *r;
   return dragon::format_shortest(d, buf);
 }
 
 Digits format_exact(const Decoded& d, SliceMut<u8> buf, i16 limit) {
-  Option<Digits> r = format_exact_opt(d, buf, limit);
+  Option<Digits> r = exact_opt(d, buf, limit);
   if (VREL_LIKELY(r.is_some())) return *r;
   return dragon::format_exact(d, buf, limit);
 }
