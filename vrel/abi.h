@@ -15,17 +15,50 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#include "vrel/core/panic/box_me_up.h" /* RawAnyBox is returned by value below */
 namespace vrel {
 class PanicInfo;
-}
+namespace panic_unwind {
+struct Exception;
+enum class UnwindReasonCode : uint32_t;
+struct UnwindException;
+struct UnwindContext;
+}  // namespace panic_unwind
+}  // namespace vrel
 /* What a panic hook receives: the library's PanicInfo. */
 typedef vrel::PanicInfo vrel_panic_info;
+/* The panic runtime's types are the library's own in C++. */
+typedef vrel::RawAnyBox vrel_any_box;
+typedef vrel::BoxMeUp vrel_box_me_up;
+typedef vrel::panic_unwind::UnwindReasonCode vrel_unwind_reason_code;
+typedef vrel::panic_unwind::UnwindException vrel_unwind_exception;
+typedef vrel::panic_unwind::UnwindContext vrel_unwind_context;
+typedef vrel::BoxMeUpTable vrel_box_me_up_vtable;
+typedef vrel::panic_unwind::Exception vrel_exception;
 extern "C" {
 #define VREL_ABI_STATIC_ASSERT(c, m) static_assert(c, m)
 #define VREL_ABI_NORETURN [[noreturn]]
 #else
 /* What a panic hook receives (opaque in C; the library's PanicInfo). */
 typedef struct vrel_panic_info vrel_panic_info;
+/* An owned "any" value: data pointer and its AnyTable (drop, size, align, type identity). */
+typedef struct vrel_any_box {
+  void* data;
+  const void* table;
+} vrel_any_box;
+/* A panic's payload provider: data pointer and a vrel_box_me_up_vtable. */
+typedef struct vrel_box_me_up {
+  void* data;
+  const struct vrel_box_me_up_vtable* table;
+} vrel_box_me_up;
+typedef uint32_t vrel_unwind_reason_code; /* _URC_NO_REASON 0 ... _URC_FAILURE 9 */
+/* The unwinder's exception header as the panic runtime lays it out. */
+typedef struct vrel_unwind_exception {
+  uint64_t exception_class;
+  void (*exception_cleanup)(vrel_unwind_reason_code reason, struct vrel_unwind_exception* exception);
+  uintptr_t private_words[6];
+} __attribute__((aligned(16))) vrel_unwind_exception;
+typedef struct vrel_unwind_context vrel_unwind_context;
 #define VREL_ABI_STATIC_ASSERT(c, m) _Static_assert(c, m)
 #define VREL_ABI_NORETURN _Noreturn
 #endif
@@ -110,10 +143,40 @@ typedef struct vrel_dyn {
   const void* table;
 } vrel_dyn;
 
+#ifndef __cplusplus
+/* The table of a vrel_box_me_up: the common head, then take_box and get. */
+typedef struct vrel_box_me_up_vtable {
+  vrel_vtable_head head;
+  vrel_any_box (*take_box)(void* data);
+  vrel_dyn (*get)(void* data); /* borrowed: data pointer and AnyTable */
+} vrel_box_me_up_vtable;
+/* The 80-byte exception object of a panic. */
+typedef struct vrel_exception {
+  vrel_unwind_exception header;
+  vrel_any_box payload;
+} vrel_exception;
+#define VREL_EXCEPTION_CLASS 0x5652454C504E4300ULL /* "VRELPNC\0" */
+#endif
+
 /* ---- fixed-name entry points ---------------------------------------------------------- */
 
 /* The panic handler: reports the panic and starts unwinding. Never returns. */
 VREL_ABI_NORETURN void vrel_begin_unwind(const vrel_panic_info* info);
+
+/* The panic runtime: raise a panic's payload as an exception (returns only on failure, with
+ * the unwinder's reason code); take the payload back out of a caught exception object; the
+ * two fatal paths of misused exceptions. */
+uint32_t __vrel_start_panic(vrel_box_me_up* payload);
+vrel_any_box __vrel_panic_cleanup(void* exception);
+VREL_ABI_NORETURN void __vrel_drop_panic(void);
+VREL_ABI_NORETURN void __vrel_foreign_exception(void);
+
+/* The personality routine of the language's frames. */
+vrel_unwind_reason_code vrel_eh_personality(int32_t version, int32_t actions, uint64_t exception_class,
+                                            vrel_unwind_exception* exception, vrel_unwind_context* context);
+
+/* The catch frame: body(data) and 0, or on a panic on_catch(data, exception object) and 1. */
+int __vrel_try(void (*body)(void* data), void* data, void (*on_catch)(void* data, void* exception));
 
 /* ---- layout checks ------------------------------------------------------------------------ */
 
@@ -132,6 +195,14 @@ VREL_ABI_STATIC_ASSERT(sizeof(vrel_arguments) == 48 && offsetof(vrel_arguments, 
                            offsetof(vrel_arguments, args) == 32,
                        "vrel_arguments layout");
 VREL_ABI_STATIC_ASSERT(sizeof(vrel_vtable_head) == 24, "table head: drop, size, align");
+#ifndef __cplusplus
+VREL_ABI_STATIC_ASSERT(sizeof(vrel_any_box) == 16 && sizeof(vrel_box_me_up) == 16, "two-word payload forms");
+VREL_ABI_STATIC_ASSERT(sizeof(vrel_box_me_up_vtable) == 40, "BoxMeUp table: head, take_box, get");
+VREL_ABI_STATIC_ASSERT(sizeof(vrel_unwind_exception) == 64 && offsetof(vrel_unwind_exception, private_words) == 16,
+                       "exception header layout");
+VREL_ABI_STATIC_ASSERT(sizeof(vrel_exception) == 80 && offsetof(vrel_exception, payload) == 64,
+                       "the 80-byte exception object");
+#endif
 
 #ifdef __cplusplus
 }

@@ -6,16 +6,22 @@
 //
 // Indexing with `[]` is checked: an index at or past the length panics with "index out of
 // bounds: the len is L but the index is I" at the caller's position. `get` returns an empty
-// `Option` instead. An empty view may hold a null pointer. Neither view owns its elements.
+// `Option` instead. Sub-views are taken with `slice(range)` (checked, panicking with the range
+// messages of "vrel/core/slice/range.h") or `get(range)`. An empty view may hold a null
+// pointer. Neither view owns its elements.
 #pragma once
 
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/location.h"
+#include "vrel/core/slice/range.h"
 #include "vrel/core/types.h"
 
 #include <type_traits>
 
 namespace vrel {
+
+template <class T>
+class Option;
 
 namespace panicking {
 // (Also declared, with the other panic entries, in "vrel/core/panicking.h".)
@@ -61,6 +67,24 @@ class Slice {
   constexpr const T& get_unchecked(usize i) const noexcept { return ptr_[i]; }
   // Elements [from, to) without range checks.
   constexpr Slice slice_unchecked(usize from, usize to) const noexcept { return Slice(ptr_ + from, to - from); }
+  // The elements of `r` (any range form); panics when `r` does not fit.
+  template <slice::range_internal::RangeLike R>
+  constexpr Slice slice(R r, Location loc = {}) const {
+    slice::range_internal::Resolved x = slice::range_internal::resolve(r, len_);
+    if (VREL_UNLIKELY(x.fail != slice::range_internal::Fail::None)) slice::range_internal::fail(x, loc);
+    return Slice(ptr_ + x.a, x.b - x.a);
+  }
+  // The same, or nothing when `r` does not fit.
+  template <slice::range_internal::RangeLike R>
+  constexpr Option<Slice> get(R r) const noexcept {
+    slice::range_internal::Resolved x = slice::range_internal::resolve(r, len_);
+    if (x.fail != slice::range_internal::Fail::None) return Option<Slice>();
+    return Option<Slice>(Slice(ptr_ + x.a, x.b - x.a));
+  }
+  constexpr Option<const T&> get(usize i) const noexcept {
+    if (i >= len_) return Option<const T&>();
+    return Option<const T&>(ptr_[i]);
+  }
 
  private:
   const T* ptr_;
@@ -92,6 +116,28 @@ class SliceMut {
   }
   constexpr T& get_unchecked(usize i) const noexcept { return ptr_[i]; }
   constexpr SliceMut slice_unchecked(usize from, usize to) const noexcept { return SliceMut(ptr_ + from, to - from); }
+  template <slice::range_internal::RangeLike R>
+  constexpr SliceMut slice(R r, Location loc = {}) const {
+    slice::range_internal::Resolved x = slice::range_internal::resolve(r, len_);
+    if (VREL_UNLIKELY(x.fail != slice::range_internal::Fail::None)) slice::range_internal::fail(x, loc);
+    return SliceMut(ptr_ + x.a, x.b - x.a);
+  }
+  constexpr Option<T&> get(usize i) const noexcept {
+    if (i >= len_) return Option<T&>();
+    return Option<T&>(ptr_[i]);
+  }
+  // Copies `src` over these elements; panics when the lengths differ.
+  void copy_from_slice(Slice<T> src, Location loc = {}) const
+    requires std::is_trivially_copyable_v<T>
+  {
+    if (VREL_UNLIKELY(src.len() != len_)) slice::copy_len_mismatch_fail(src.len(), len_, loc);
+    if (len_ != 0) __builtin_memmove(ptr_, src.data(), len_ * sizeof(T));
+  }
+  // Copies `src` over these elements by assignment; panics when the lengths differ.
+  void clone_from_slice(Slice<T> src, Location loc = {}) const {
+    if (VREL_UNLIKELY(src.len() != len_)) slice::copy_len_mismatch_fail(src.len(), len_, loc);
+    for (usize i = 0; i < len_; ++i) ptr_[i] = src.get_unchecked(i);
+  }
 
  private:
   T* ptr_;
@@ -112,6 +158,21 @@ constexpr bool operator==(Slice<T> a, Slice<T> b) noexcept {
     if (!(a.get_unchecked(i) == b.get_unchecked(i))) return false;
   return true;
 }
+
+// `Debug`: the list form, [a, b, c]. (The formatter parameter is generic so that this header
+// stays below the formatter in the include order.)
+template <class T>
+struct fmt::Debug<Slice<T>> {
+  static auto fmt(const Slice<T>& s, auto& f) {
+    auto list = f.debug_list();
+    for (const T& e : s) list.entry(e);
+    return list.finish();
+  }
+};
+template <class T>
+struct fmt::Debug<SliceMut<T>> {
+  static auto fmt(const SliceMut<T>& s, auto& f) { return fmt::Debug<Slice<T>>::fmt(s.as_slice(), f); }
+};
 
 inline Slice<u8> Str::as_bytes() const noexcept { return Slice<u8>(as_ptr(), len()); }
 inline Str Str::from_utf8_unchecked(Slice<u8> bytes) noexcept { return from_utf8_unchecked(bytes.data(), bytes.len()); }

@@ -1,12 +1,18 @@
 // `Str`: a borrowed view of UTF-8 text (pointer and length in bytes).
 //
 //   vrel::Str s = "héllo";        // from a string literal: 6 bytes, 5 characters
-//   s.len();  s.as_bytes();
+//   s.len();  s.slice(0, 3) == "hé";  for (char32_t c : s.chars()) ...;  s.find(U'l');
 //
 // A `Str` never owns its bytes and always holds valid UTF-8: string literals are UTF-8 in this
 // library's build, and every other way in (`str::from_utf8`) validates. The constructors that
 // skip validation say so in their name. An empty view points at a static empty string, never
 // at null, so `data()` is always safe to hand to `memcpy`.
+//
+// Byte offsets are the only indices. Slicing is checked: `slice`, `slice_from`, `slice_to`,
+// the inclusive forms and `split_at` panic (through `str::slice_error_fail`, at the caller's
+// position) unless both ends are character boundaries within the text; the `get` forms return
+// an empty `Option` instead. The iterators, the pattern search and the trimming operations are
+// defined in "vrel/core/str/ops.h" (included by "vrel/vrel.h"); include it to use them.
 #pragma once
 
 #include "vrel/core/fmt/traits.h"
@@ -14,6 +20,7 @@
 #include "vrel/core/types.h"
 
 #include <type_traits>
+#include <utility>
 
 namespace vrel {
 
@@ -21,6 +28,25 @@ template <class T>
 class Slice;
 template <class T>
 struct FromStr;
+template <class T>
+class Option;
+class Location;
+class Str;
+
+namespace str {
+class Chars;
+class CharIndices;
+class Bytes;
+class EncodeUtf16;
+class Lines;
+class SplitWhitespace;
+
+// Panics for a bad slice of `s` by [begin, end) with the message that names the first
+// violated rule: an end beyond the text, begin after end, or an end inside a character.
+[[noreturn]] VREL_COLD VREL_API void slice_error_fail(Str s, usize begin, usize end, const Location& loc);
+// Panics for an inclusive range that ends at the largest machine word.
+[[noreturn]] VREL_COLD VREL_API void slice_end_index_overflow_fail(const Location& loc);
+}  // namespace str
 
 class Str {
  public:
@@ -52,6 +78,117 @@ class Str {
 
   // The bytes [from, to), with no boundary or range check.
   constexpr Str slice_unchecked(usize from, usize to) const noexcept { return Str(ptr_ + from, to - from); }
+
+  // ---- Character boundaries and checked slicing ------------------------------------------
+
+  // Whether byte offset `i` starts a character or is the end: 0, `len()`, or an index below
+  // the length whose byte is not a continuation byte (10xxxxxx). Beyond the length: false.
+  constexpr bool is_char_boundary(usize i) const noexcept {
+    if (i == 0) return true;
+    if (i < len_) return static_cast<signed char>(ptr_[i]) >= -0x40;
+    return i == len_;
+  }
+  // The largest boundary at or below `i` (`len()` when `i` is beyond it).
+  constexpr usize floor_char_boundary(usize i) const noexcept {
+    if (i >= len_) return len_;
+    while (!is_char_boundary(i)) --i;
+    return i;
+  }
+
+  // The text [from, to); panics unless from <= to <= len() and both are boundaries. (The
+  // template parameter only defers the need for the complete `Location` to the call.)
+  template <class L = Location>
+  Str slice(usize from, usize to, const L& loc = L()) const {
+    if (VREL_UNLIKELY(!(from <= to && is_char_boundary(from) && is_char_boundary(to))))
+      str::slice_error_fail(*this, from, to, loc);
+    return slice_unchecked(from, to);
+  }
+  // [from, len())
+  template <class L = Location>
+  Str slice_from(usize from, const L& loc = L()) const {
+    if (VREL_UNLIKELY(!is_char_boundary(from))) str::slice_error_fail(*this, from, len_, loc);
+    return slice_unchecked(from, len_);
+  }
+  // [0, to)
+  template <class L = Location>
+  Str slice_to(usize to, const L& loc = L()) const {
+    if (VREL_UNLIKELY(!is_char_boundary(to))) str::slice_error_fail(*this, 0, to, loc);
+    return slice_unchecked(0, to);
+  }
+  // [from, last]
+  template <class L = Location>
+  Str slice_inclusive(usize from, usize last, const L& loc = L()) const {
+    if (VREL_UNLIKELY(last == static_cast<usize>(-1))) str::slice_end_index_overflow_fail(loc);
+    return slice(from, last + 1, loc);
+  }
+  // [0, last]
+  template <class L = Location>
+  Str slice_to_inclusive(usize last, const L& loc = L()) const {
+    if (VREL_UNLIKELY(last == static_cast<usize>(-1))) str::slice_end_index_overflow_fail(loc);
+    return slice_to(last + 1, loc);
+  }
+  // ([0, mid), [mid, len())); panics unless `mid` is a boundary.
+  template <class L = Location>
+  std::pair<Str, Str> split_at(usize mid, const L& loc = L()) const {
+    if (VREL_UNLIKELY(!is_char_boundary(mid))) str::slice_error_fail(*this, 0, mid, loc);
+    return {slice_unchecked(0, mid), slice_unchecked(mid, len_)};
+  }
+  // The same ranges without panicking: empty unless the range is valid.
+  inline Option<Str> get(usize from, usize to) const noexcept;
+  inline Option<Str> get_from(usize from) const noexcept;
+  inline Option<Str> get_to(usize to) const noexcept;
+
+  // ---- Iteration ("vrel/core/str/ops.h") --------------------------------------------------
+
+  inline str::Chars chars() const noexcept;
+  inline str::CharIndices char_indices() const noexcept;
+  inline str::Bytes bytes() const noexcept;
+  inline str::EncodeUtf16 encode_utf16() const noexcept;
+  // Lines ended by "\n" or "\r\n"; a final line without an ending counts, a final empty one
+  // does not.
+  inline str::Lines lines() const noexcept;
+  // The non-empty pieces between runs of White_Space characters.
+  inline str::SplitWhitespace split_whitespace() const noexcept;
+
+  // ---- Pattern search ("vrel/core/str/ops.h") ---------------------------------------------
+  // A pattern is a character (`char32_t`), a text (anything that converts to `Str`), a set of
+  // characters (`Slice<char32_t>`) or a predicate callable as `bool(char32_t)`.
+
+  template <class P>
+  bool contains(const P& pat) const;
+  template <class P>
+  bool starts_with(const P& pat) const;
+  template <class P>
+  bool ends_with(const P& pat) const;
+  // Byte offset of the first (last) match.
+  template <class P>
+  Option<usize> find(const P& pat) const;
+  template <class P>
+  Option<usize> rfind(const P& pat) const;
+  // The pieces between matches; `split_terminator` drops one empty final piece.
+  template <class P>
+  auto split(const P& pat) const;
+  template <class P>
+  auto split_terminator(const P& pat) const;
+  // (before, after) the first match.
+  template <class P>
+  Option<std::pair<Str, Str>> split_once(const P& pat) const;
+  // The text without one leading (trailing) match.
+  template <class P>
+  Option<Str> strip_prefix(const P& pat) const;
+  template <class P>
+  Option<Str> strip_suffix(const P& pat) const;
+  // The text without all leading and/or trailing matches.
+  template <class P>
+  Str trim_matches(const P& pat) const;
+  template <class P>
+  Str trim_start_matches(const P& pat) const;
+  template <class P>
+  Str trim_end_matches(const P& pat) const;
+  // Without leading and/or trailing White_Space.
+  inline Str trim() const noexcept;
+  inline Str trim_start() const noexcept;
+  inline Str trim_end() const noexcept;
 
   constexpr bool operator==(const Str& o) const noexcept {
     if (len_ != o.len_) return false;
@@ -85,6 +222,34 @@ class Str {
 
 static_assert(sizeof(Str) == 16);
 
+// `StrMut`: an exclusive view of UTF-8 text, as `str::from_utf8_mut` hands it out. Writes must
+// keep the text valid UTF-8; the ASCII case changes do.
+class StrMut {
+ public:
+  static StrMut from_utf8_unchecked_mut(u8* p, usize len) noexcept { return StrMut(p, len); }
+
+  usize len() const noexcept { return len_; }
+  bool is_empty() const noexcept { return len_ == 0; }
+  Str as_str() const noexcept { return len_ == 0 ? Str() : Str::from_utf8_unchecked(ptr_, len_); }
+  operator Str() const noexcept { return as_str(); }
+  // The bytes; the caller keeps them valid UTF-8.
+  u8* as_mut_ptr() const noexcept { return ptr_; }
+
+  void make_ascii_uppercase() const noexcept {
+    for (usize i = 0; i < len_; ++i)
+      if (ptr_[i] >= 'a' && ptr_[i] <= 'z') ptr_[i] = static_cast<u8>(ptr_[i] - 0x20);
+  }
+  void make_ascii_lowercase() const noexcept {
+    for (usize i = 0; i < len_; ++i)
+      if (ptr_[i] >= 'A' && ptr_[i] <= 'Z') ptr_[i] = static_cast<u8>(ptr_[i] + 0x20);
+  }
+
+ private:
+  StrMut(u8* p, usize len) noexcept : ptr_(p), len_(len) {}
+  u8* ptr_;
+  usize len_;
+};
+
 // `Display` pads the text; `Debug` writes it quoted and escaped.
 template <>
 struct fmt::Display<Str> {
@@ -103,5 +268,3 @@ inline int Str::compare(const Str& o) const noexcept {
 }
 
 }  // namespace vrel
-
-#include "vrel/core/slice/slice.h"

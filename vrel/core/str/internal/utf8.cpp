@@ -4,10 +4,6 @@
 
 namespace vrel::str_internal {
 
-namespace {
-inline bool is_continuation(u8 b) { return (b & 0xC0) == 0x80; }
-}  // namespace
-
 usize char_count(Str s) noexcept {
   const u8* p = s.as_ptr();
   usize n = s.len();

@@ -1,0 +1,51 @@
+#include "tests/support/panic.h"
+#include "vrel/alloc/fmt.h"
+
+#include "vrel/vrel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace vrel;
+
+namespace {
+
+std::string S(Str s) { return std::string(s.data(), s.len()); }
+
+struct Failing {};
+
+}  // namespace
+
+template <>
+struct vrel::fmt::Display<Failing> {
+  static fmt::Result fmt(const Failing&, fmt::Formatter&) { return Err(fmt::Error{}); }
+};
+
+namespace {
+
+TEST(Format, RendersIntoAStringSizedByTheHint) {
+  String s = format<"{} and {:>5}|">(Str("this"), 42);
+  EXPECT_EQ(S(s), "this and    42|");
+  // Pieces "", " and ", "|": an empty first piece and little text give the hint 0; then 8 for
+  // "this", doubled to 16 for " and ".
+  EXPECT_EQ(s.capacity(), 16u);
+  EXPECT_EQ(format<"name: {}">(Str("x")).capacity(), 12u);  // 2 * 6
+  EXPECT_EQ(format<"exactly this">().capacity(), 12u);  // no arguments: the literal length
+  EXPECT_EQ(format<"{}">(Str("x")).capacity(), 8u);    // hint 0, then the byte minimum
+  String t = to_string(7);
+  EXPECT_EQ(S(t), "7");
+  format_to<", {}">(t, Str("eight"));
+  EXPECT_EQ(S(t), "7, eight");
+}
+
+TEST(Format, PanickingOutOfMemoryHandler) {
+  // The handler for programs without the system layer reports failure as an ordinary panic.
+  VREL_EXPECT_PANIC(__vrel_default_alloc_error_handler(4096, 8), "memory allocation of 4096 bytes failed");
+}
+
+TEST(Format, TraitErrorPanics) {
+  VREL_EXPECT_PANIC((void)format<"a{}">(Failing{}), "a formatting trait implementation returned an error: Error");
+}
+
+}  // namespace

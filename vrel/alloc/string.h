@@ -1,0 +1,316 @@
+// `String`: owned, growable UTF-8 text.
+//
+//   vrel::String s = vrel::String::from("héllo");
+//   s.push_str(", world");   s.push(U'!');   vrel::Str v = s.as_str();   s.truncate(2);
+//
+// A `String` is exactly a `Vec<u8>` (pointer, capacity, length, in this order) whose bytes
+// [0, len) are always valid UTF-8; every operation keeps that, and the ones that take byte
+// offsets panic when an offset is not on a character boundary ("assertion failed:
+// self.is_char_boundary(...)"). Appends grow by the shared amortized policy; clones and
+// conversions from text allocate exactly the length. Moving a `String` moves the three words;
+// copying clones. `String` is not itself a sink: write formatted text into one with
+// `format_to` ("vrel/alloc/fmt.h") or through a `StringWriter`.
+#pragma once
+
+#include "vrel/alloc/boxed.h"
+#include "vrel/alloc/collections/try_reserve_error.h"
+#include "vrel/alloc/vec.h"
+#include "vrel/core/fmt/traits.h"
+#include "vrel/core/fmt/write.h"
+#include "vrel/core/macros.h"
+#include "vrel/core/option.h"
+#include "vrel/core/panic/location.h"
+#include "vrel/core/result.h"
+#include "vrel/core/slice/range.h"
+#include "vrel/core/str/str.h"
+#include "vrel/core/types.h"
+
+#include <compare>
+#include <utility>
+
+namespace vrel {
+
+class String;
+
+namespace string_internal {
+
+// Start of a character: not a continuation byte (0x80..0xBF).
+constexpr bool is_char_start(u8 b) noexcept { return static_cast<i8>(b) >= -0x40; }
+
+// The scalar starting at `p` in valid UTF-8, and its length.
+struct Decoded {
+  char32_t c;
+  usize len;
+};
+constexpr Decoded decode(const u8* p) noexcept {
+  u8 b = p[0];
+  if (b < 0x80) return {b, 1};
+  if (b < 0xE0) return {static_cast<char32_t>(((b & 0x1F) << 6) | (p[1] & 0x3F)), 2};
+  if (b < 0xF0) return {static_cast<char32_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)), 3};
+  return {static_cast<char32_t>(((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F)),
+          4};
+}
+// The scalar ending just before `end` in valid UTF-8 (at least one byte lies before it).
+constexpr Decoded decode_back(const u8* end) noexcept {
+  const u8* p = end - 1;
+  while (!is_char_start(*p)) --p;
+  return decode(p);
+}
+
+[[noreturn]] VREL_COLD VREL_API void char_boundary_fail(Str what, const Location& loc);
+
+}  // namespace string_internal
+
+namespace string {
+
+// The text of a byte range removed from a `String`, handed out character by character. When
+// the drain ends, the range is cut out of the string (the tail moves down). While it lives the
+// string must not be touched.
+class VREL_API Drain {
+ public:
+  Drain(const Drain&) = delete;
+  Drain& operator=(const Drain&) = delete;
+  ~Drain();
+
+  Option<char32_t> next() noexcept {
+    if (cur_ == end_) return None;
+    string_internal::Decoded d = string_internal::decode(cur_);
+    cur_ += d.len;
+    return d.c;
+  }
+  Option<char32_t> next_back() noexcept {
+    if (cur_ == end_) return None;
+    string_internal::Decoded d = string_internal::decode_back(end_);
+    end_ -= d.len;
+    return d.c;
+  }
+  // The part of the range not yet handed out.
+  Str as_str() const noexcept { return Str::from_utf8_unchecked(cur_, static_cast<usize>(end_ - cur_)); }
+  // At least a quarter of the remaining bytes are characters, at most all of them.
+  struct SizeHint {
+    usize lower;
+    Option<usize> upper;
+  };
+  SizeHint size_hint() const noexcept {
+    usize n = static_cast<usize>(end_ - cur_);
+    return SizeHint{(n + 3) / 4, n};
+  }
+
+ private:
+  friend class vrel::String;
+  Drain(String& s, usize start, usize end) noexcept;
+
+  String* string_;
+  usize start_;
+  usize end_off_;
+  const u8* cur_;
+  const u8* end_;
+};
+
+}  // namespace string
+
+class VREL_API String {
+ public:
+  using trivially_relocatable = void;
+  using value_type = u8;
+
+  // ---- construction -----------------------------------------------------------------------
+
+  // Empty, no allocation.
+  constexpr String() noexcept = default;
+  static String with_capacity(usize cap) { return String(Vec<u8>::with_capacity(cap)); }
+  // A copy of `s` with capacity exactly its length.
+  static String from(Str s) { return String(Vec<u8>::from_slice(s.as_bytes())); }
+  explicit String(Str s) : String(from(s)) {}
+  // Takes over boxed text: capacity = length, no copy.
+  static String from(BoxStr&& b) noexcept;
+  // The bytes become the text without validation: the caller guarantees UTF-8.
+  static String from_utf8_unchecked(Vec<u8>&& bytes) noexcept { return String(std::move(bytes)); }
+  static String from_raw_parts(u8* ptr, usize len, usize cap) noexcept {
+    return String(Vec<u8>::from_raw_parts(ptr, len, cap));
+  }
+  struct RawParts {
+    u8* ptr;
+    usize len;
+    usize cap;
+  };
+  // Gives up ownership: (pointer, length, capacity).
+  RawParts into_raw_parts() noexcept {
+    auto r = vec_.into_raw_parts();
+    return RawParts{r.ptr, r.len, r.cap};
+  }
+  // The bytes, moved.
+  Vec<u8> into_bytes() && noexcept { return std::move(vec_); }
+  // Exact-size boxed text (the capacity is first shrunk to the length).
+  BoxStr into_boxed_str() && { return take_boxed(); }
+
+  String(String&& o) noexcept = default;
+  String& operator=(String&& o) noexcept = default;
+  // A copy with capacity exactly the length.
+  String(const String& o) : String(from(o.as_str())) {}
+  String& operator=(const String& o) {
+    clone_from(o);
+    return *this;
+  }
+  ~String() = default;
+
+  String clone() const { return from(as_str()); }
+  // Becomes a copy of `o`, reusing this buffer.
+  void clone_from(const String& o) { assign(o.as_str()); }
+  // Replaces the text with a copy of `s`, reusing this buffer (growing it only when needed).
+  void assign(Str s);
+
+  // ---- access ------------------------------------------------------------------------------
+
+  usize len() const noexcept { return vec_.len(); }
+  bool is_empty() const noexcept { return vec_.is_empty(); }
+  usize capacity() const noexcept { return vec_.capacity(); }
+  Str as_str() const noexcept { return Str::from_utf8_unchecked(vec_.as_ptr(), vec_.len()); }
+  operator Str() const noexcept { return as_str(); }
+  Slice<u8> as_bytes() const noexcept { return vec_.as_slice(); }
+  const u8* as_ptr() const noexcept { return vec_.as_ptr(); }
+  const char* data() const noexcept { return reinterpret_cast<const char*>(vec_.as_ptr()); }
+  // The bytes, for in-place edits that keep the text UTF-8.
+  Vec<u8>& as_mut_vec() noexcept { return vec_; }
+  const char* begin() const noexcept { return data(); }
+  const char* end() const noexcept { return data() + len(); }
+
+  bool is_char_boundary(usize index) const noexcept {
+    if (index == 0) return true;
+    if (index >= len()) return index == len();
+    return string_internal::is_char_start(vec_.as_ptr()[index]);
+  }
+
+  // ---- growth and shrinking ---------------------------------------------------------------
+
+  void reserve(usize additional) { vec_.reserve(additional); }
+  void reserve_exact(usize additional) { vec_.reserve_exact(additional); }
+  [[nodiscard]] Result<Unit, TryReserveError> try_reserve(usize additional) noexcept {
+    return vec_.try_reserve(additional);
+  }
+  [[nodiscard]] Result<Unit, TryReserveError> try_reserve_exact(usize additional) noexcept {
+    return vec_.try_reserve_exact(additional);
+  }
+  void shrink_to_fit() { vec_.shrink_to_fit(); }
+  void shrink_to(usize min_capacity) { vec_.shrink_to(min_capacity); }
+
+  // ---- editing -----------------------------------------------------------------------------
+
+  // Appends the text (amortized growth).
+  VREL_INLINE void push_str(Str s) { vec_.extend_from_slice(s.as_bytes()); }
+  // Appends one character: ASCII as one byte, others encoded to 2 to 4 bytes.
+  VREL_INLINE void push(char32_t c) {
+    if (VREL_LIKELY(c < 0x80)) {
+      vec_.push(static_cast<u8>(c));
+    } else {
+      push_non_ascii(c);
+    }
+  }
+  String& operator+=(Str s) {
+    push_str(s);
+    return *this;
+  }
+  String& operator+=(char32_t c) {
+    push(c);
+    return *this;
+  }
+
+  // Removes and returns the last character.
+  Option<char32_t> pop() noexcept;
+  // Removes and returns the character starting at byte `index` (on a boundary, below len).
+  char32_t remove(usize index, Location loc = {});
+  // Inserts at byte `index`, which must be a character boundary.
+  void insert(usize index, char32_t c, Location loc = {});
+  void insert_str(usize index, Str s, Location loc = {});
+  // Shortens to `new_len` bytes (a character boundary); nothing happens when it is not shorter.
+  void truncate(usize new_len, Location loc = {}) {
+    if (new_len >= len()) return;
+    if (VREL_UNLIKELY(!is_char_boundary(new_len))) string_internal::char_boundary_fail("new_len", loc);
+    vec_.truncate(new_len);
+  }
+  void clear() noexcept { vec_.clear(); }
+  // Moves the text from byte `at` (a boundary) into a new string.
+  String split_off(usize at, Location loc = {});
+  // Keeps the characters for which `keep(c)` holds.
+  template <class F>
+  void retain(F&& keep) {
+    usize read = 0, write = 0, n = len();
+    u8* p = vec_.as_mut_ptr();
+    while (read < n) {
+      string_internal::Decoded d = string_internal::decode(p + read);
+      if (keep(d.c)) {
+        if (write != read) __builtin_memmove(p + write, p + read, d.len);
+        write += d.len;
+      }
+      read += d.len;
+    }
+    vec_.set_len(write);
+  }
+  // Removes the byte range `range` (both ends on boundaries) when the drain ends; the drain
+  // hands out its characters.
+  template <slice::range_internal::RangeLike R>
+  string::Drain drain(R range, Location loc = {}) {
+    Range r = slice::range(range, len(), loc);
+    if (VREL_UNLIKELY(!is_char_boundary(r.start))) string_internal::char_boundary_fail("start", loc);
+    if (VREL_UNLIKELY(!is_char_boundary(r.end))) string_internal::char_boundary_fail("end", loc);
+    return string::Drain(*this, r.start, r.end);
+  }
+
+  // The shared step of inserting text: `bytes` (UTF-8) go in at `index`, already known to be
+  // a character boundary.
+  void insert_bytes(usize index, Slice<u8> bytes);
+
+  friend bool operator==(const String& a, const String& b) noexcept { return a.as_str() == b.as_str(); }
+  friend bool operator==(const String& a, Str b) noexcept { return a.as_str() == b; }
+  friend std::strong_ordering operator<=>(const String& a, const String& b) noexcept {
+    return a.as_str().compare(b.as_str()) <=> 0;
+  }
+  friend std::strong_ordering operator<=>(const String& a, Str b) noexcept { return a.as_str().compare(b) <=> 0; }
+
+ private:
+  friend class string::Drain;
+  explicit String(Vec<u8>&& v) noexcept : vec_(std::move(v)) {}
+  VREL_NOINLINE void push_non_ascii(char32_t c);
+  BoxStr take_boxed();
+
+  Vec<u8> vec_;
+};
+
+static_assert(sizeof(String) == 24);
+
+// The text sink over a `String`: every write appends.
+//
+//   vrel::StringWriter w(s);   vrel::fmt::write<"{}-{}">(w, 1, 2);
+class VREL_API StringWriter final : public fmt::Write {
+ public:
+  explicit StringWriter(String& s) noexcept : s_(&s) {}
+  fmt::Result write_str(Str s) override {
+    s_->push_str(s);
+    return Ok();
+  }
+  fmt::Result write_char(char32_t c) override {
+    s_->push(c);
+    return Ok();
+  }
+  String& string() const noexcept { return *s_; }
+
+ private:
+  String* s_;
+};
+
+// Display pads the text; Debug quotes and escapes it (both as `Str`).
+template <>
+struct fmt::Display<String> {
+  static fmt::Result fmt(const String& s, fmt::Formatter& f) { return fmt::Display<Str>::fmt(s.as_str(), f); }
+};
+template <>
+struct fmt::Debug<String> {
+  static fmt::Result fmt(const String& s, fmt::Formatter& f) { return fmt::Debug<Str>::fmt(s.as_str(), f); }
+};
+// Drain("remaining text").
+template <>
+struct fmt::Debug<string::Drain> {
+  VREL_API static fmt::Result fmt(const string::Drain& d, fmt::Formatter& f);
+};
+
+}  // namespace vrel

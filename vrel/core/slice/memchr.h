@@ -1,0 +1,21 @@
+// Byte search in the core layer: the first (`memchr`) or last (`memrchr`) index of a byte.
+//
+//   vrel::slice::memchr('\n', bytes);    // Some(i) or None
+//   vrel::slice::memrchr('/', bytes);
+//
+// Both read the text a machine word at a time: an unaligned head and tail byte by byte, and
+// the aligned middle 16 bytes (two words) per step. They need no operating system; the system
+// layer's `memchr::memchr` prefers the C library's.
+#pragma once
+
+#include "vrel/core/macros.h"
+#include "vrel/core/option.h"
+#include "vrel/core/slice/slice.h"
+#include "vrel/core/types.h"
+
+namespace vrel::slice {
+
+VREL_API Option<usize> memchr(u8 x, Slice<u8> text) noexcept;
+VREL_API Option<usize> memrchr(u8 x, Slice<u8> text) noexcept;
+
+}  // namespace vrel::slice
