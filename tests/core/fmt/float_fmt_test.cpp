@@ -145,6 +145,18 @@ TEST(FloatFmt, Padding) {
   });
 }
 
+TEST(FloatFmt, PrecisionNearTheLimitWritesUntilTheSinkStops) {
+  // The length of such a rendering does not fit a word; padding must not wrap around.
+  vrel_test::RecordingSink sink;
+  sink.fail_after = 20;
+  usize p = static_cast<usize>(-1) - 1;
+  usize w = 8;
+  EXPECT_TRUE(fmt::write<"{2:>1$.0$}">(sink, p, w, 1.5).is_err());
+  EXPECT_EQ(sink.out.substr(0, 4), "1.50");
+  EXPECT_EQ(sink.out.find_first_not_of('0', 3), std::string::npos);
+  EXPECT_GT(sink.out.size(), 17 * 64u);
+}
+
 TEST(FloatFmt, ExponentPrecisionAtTheLimitIsRefused) {
   vrel_test::RecordingSink sink;
   usize p = static_cast<usize>(-1);

@@ -71,10 +71,12 @@ struct Formatted {
   Str sign;
   Slice<Part> parts;
 
-  // Length in characters, the sign included.
+  // Length in characters, the sign included; saturates at the largest word (a run of zeros as
+  // long as a precision of that size asks for cannot be counted otherwise).
   constexpr usize len() const noexcept {
     usize n = sign.len();
-    for (const Part& p : parts) n += p.len();
+    for (const Part& p : parts)
+      if (__builtin_add_overflow(n, p.len(), &n)) return ~usize(0);
     return n;
   }
   // Copies the rendering into `out`; the number of bytes written, or nothing when `out` is too
