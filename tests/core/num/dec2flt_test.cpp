@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -177,8 +178,8 @@ TEST(Convert, VeryLongLiterals) {
   EXPECT_EQ(bits_of(parsed<double>(half + "." + std::string(10000, '0'))), 0x4340000000000000u);
   EXPECT_EQ(bits_of(parsed<double>(half + "." + std::string(10000, '0') + "1")), 0x4340000000000001u);
   EXPECT_EQ(bits_of(parsed<double>(half + std::string(3000, '0') + "1e-3001")), 0x4340000000000001u);
-  // The smallest subnormal's halfway point, written out exactly (767 significant digits) and
-  // followed by thousands of zeros and a final one.
+  // The halfway point below the smallest subnormal, written out exactly, then followed by
+  // thousands of zeros and a final one.
   std::string exact = show<"{:.1074}">(5e-324);  // 0.000...4940656...5 (exact)
   // Half of it: divide the digit string by two.
   std::string digits = exact.substr(2);
@@ -194,6 +195,21 @@ TEST(Convert, VeryLongLiterals) {
   EXPECT_EQ(bits_of(parsed<double>(h)), 0u);  // exactly halfway: to even, zero
   EXPECT_EQ(bits_of(parsed<double>(h + std::string(5000, '0') + "1")), 1u);
   EXPECT_EQ(bits_of(parsed<double>(h.substr(0, h.size() - 1) + "4" + std::string(5000, '9'))), 0u);
+
+  // The halfway point between the largest subnormal and the smallest normal has 768
+  // significant digits, the most any halfway point has; the digit after them decides.
+  char buf[1300];
+  int n = std::snprintf(buf, sizeof buf, "%.1200Le", std::ldexp(static_cast<long double>((1ull << 53) - 1), -1075));
+  std::string b(buf, n);
+  size_t e = b.find('e');
+  std::string mant = b.substr(0, e), ex = b.substr(e);
+  while (mant.back() == '0') mant.pop_back();
+  EXPECT_EQ(mant.size() - 1, 768u);  // digits without the point
+  EXPECT_EQ(bits_of(parsed<double>(mant + ex)), 0x0010000000000000u);  // tie: to the even side
+  EXPECT_EQ(bits_of(parsed<double>(mant + std::string(3000, '0') + "1" + ex)), 0x0010000000000000u);
+  std::string lower = mant;
+  lower.back() = char(lower.back() - 1);
+  EXPECT_EQ(bits_of(parsed<double>(lower + std::string(3000, '9') + ex)), 0x000FFFFFFFFFFFFFu);
 }
 
 TEST(Convert, RoundTripsFormatting) {

@@ -48,11 +48,20 @@ VREL_INLINE Option<usize> write_part(const Part& part, u8* p, usize room) noexce
       }
       break;
     case Part::Kind::Num: {
-      u16 v = part.value();
-      for (usize i = n; i-- > 0;) {
-        p[i] = static_cast<u8>('0' + v % 10);
-        v = static_cast<u16>(v / 10);
+      // Exponents: nearly always one to three digits, two at a time from a table.
+      static constexpr char PAIRS[] =
+          "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+          "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+      u32 v = part.value();
+      usize i = n;
+      while (i >= 2) {
+        const u32 pair = v % 100;
+        v /= 100;
+        i -= 2;
+        p[i] = static_cast<u8>(PAIRS[2 * pair]);
+        p[i + 1] = static_cast<u8>(PAIRS[2 * pair + 1]);
       }
+      if (i == 1) p[0] = static_cast<u8>('0' + v);
       break;
     }
     case Part::Kind::Copy:

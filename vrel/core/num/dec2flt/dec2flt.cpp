@@ -13,7 +13,7 @@
 // Only the first 19 significant digits enter steps 1 and 2; a longer mantissa is bracketed
 // by its truncation and the truncation plus one unit, and both must agree. Step 3 keeps 768
 // significant digits plus a sticky digit for everything after them: no halfway point between
-// two floats has more than 767 significant digits, so the sticky digit preserves every
+// two doubles has more than 768 significant digits, so the sticky digit preserves every
 // comparison that decides the rounding, for inputs of any length.
 #include "vrel/core/num/dec2flt/dec2flt.h"
 
@@ -84,7 +84,8 @@ struct Limits<float> {
 };
 
 // Digits that can affect rounding, and the big integer that holds them with the exact step's
-// scalings (768 digits are 2552 bits; the scaled halfway point stays below 2650).
+// scalings (769 digits, the sticky one included, are 2555 bits; the scaled halfway point
+// stays below 2650).
 constexpr usize MAX_KEPT_DIGITS = 768;
 using BigDecimal = bignum::Big32xN<96>;
 
