@@ -13,6 +13,8 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
 
+#include <bit>
+
 namespace vrel::num::diy_float {
 
 struct Fp {
@@ -30,17 +32,12 @@ struct Fp {
     return Fp{ac + (ad >> 32) + (bc >> 32) + (t >> 32), static_cast<i16>(e + other.e + 64)};
   }
 
-  // Shifted left until bit 63 is set (zero stays as it is).
+  // Shifted left until bit 63 is set. (Zero stays zero with the exponent lowered by 63, as
+  // halving steps of 32, 16, 8, 4, 2 and 1 would leave it.)
   constexpr Fp normalize() const noexcept {
-    u64 v = f;
-    i32 x = e;
-    if (v >> 32 == 0) { v <<= 32; x -= 32; }
-    if (v >> 48 == 0) { v <<= 16; x -= 16; }
-    if (v >> 56 == 0) { v <<= 8; x -= 8; }
-    if (v >> 60 == 0) { v <<= 4; x -= 4; }
-    if (v >> 62 == 0) { v <<= 2; x -= 2; }
-    if (v >> 63 == 0) { v <<= 1; x -= 1; }
-    return Fp{v, static_cast<i16>(x)};
+    if (VREL_UNLIKELY(f == 0)) return Fp{0, static_cast<i16>(e - 63)};
+    const int shift = std::countl_zero(f);
+    return Fp{f << shift, static_cast<i16>(e - shift)};
   }
 
   // The same value with exponent `target`, which must not be above this one's; panics when
