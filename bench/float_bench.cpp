@@ -5,6 +5,7 @@
 // The inputs the fast digit generator declines are measured on their own.
 #include "vrel/core/fmt/fixed_buf.h"
 #include "vrel/core/fmt/float.h"
+#include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/num/dec2flt/dec2flt.h"
 #include "vrel/core/num/flt2dec/strategy/grisu.h"
@@ -138,7 +139,19 @@ void BM_shortest_exp_to_chars(benchmark::State& s) {
     benchmark::ClobberMemory();
   });
 }
+// The interface alone, without the format-request machinery around it (what a caller that
+// already holds a formatter pays).
+void BM_shortest_exp_vrel_interface(benchmark::State& s) {
+  vrel::fmt::FixedBuf<64> buf;
+  vrel::fmt::Formatter f(buf);
+  run(s, random_bits(), [&](double d) {
+    buf.clear();
+    benchmark::DoNotOptimize(vrel::fmt::LowerExp<double>::fmt(d, f));
+    benchmark::DoNotOptimize(buf.as_str().data());
+  });
+}
 BENCHMARK(BM_shortest_exp_vrel);
+BENCHMARK(BM_shortest_exp_vrel_interface);
 BENCHMARK(BM_shortest_exp_double_conversion);
 BENCHMARK(BM_shortest_exp_to_chars);
 
@@ -168,7 +181,17 @@ void BM_shortest_display_to_chars(benchmark::State& s) {
     benchmark::ClobberMemory();
   });
 }
+void BM_shortest_display_vrel_interface(benchmark::State& s) {
+  vrel::fmt::FixedBuf<64> buf;
+  vrel::fmt::Formatter f(buf);
+  run(s, everyday(), [&](double d) {
+    buf.clear();
+    benchmark::DoNotOptimize(vrel::fmt::Display<double>::fmt(d, f));
+    benchmark::DoNotOptimize(buf.as_str().data());
+  });
+}
 BENCHMARK(BM_shortest_display_vrel);
+BENCHMARK(BM_shortest_display_vrel_interface);
 BENCHMARK(BM_shortest_display_double_conversion);
 BENCHMARK(BM_shortest_display_to_chars);
 

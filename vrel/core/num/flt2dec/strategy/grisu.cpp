@@ -21,6 +21,18 @@ VREL_INLINE CachedPower cached_power_inline(i16 gamma) {
   const CachedPow10& row = float_internal::at(const_cast<CachedPow10(&)[81]>(CACHED_POW10), static_cast<usize>(static_cast<isize>(idx)));
   return CachedPower{row.k, Fp{row.f, row.e}};
 }
+// The ten decimal digits of x, leading zeros included. Constant divisors only: two independent
+// chains of multiplications instead of one hardware division per digit.
+VREL_INLINE void ten_digits(u32 x, u8 (&d)[10]) noexcept {
+  u32 hi = x / 100000, lo = x % 100000;
+  for (int i = 4; i >= 0; --i) {
+    d[i] = static_cast<u8>(hi % 10);
+    hi /= 10;
+    d[5 + i] = static_cast<u8>(lo % 10);
+    lo /= 10;
+  }
+}
+
 }  // namespace
 
 CachedPower cached_power(i16 /*alpha*/, i16 gamma) { return cached_power_inline(gamma); }
@@ -115,19 +127,23 @@ VREL_INLINE Option<Digits> shortest_opt(const Decoded& d, SliceMut<u8> buf) {
   const Pow10 top = max_pow10_no_more_than(plus1int);
   const i16 exp = static_cast<i16>(top.kappa - cp.k + 1);
 
+  // Integer digits, most significant first. After digit i the rest of the integer part is
+  // plus1int - prefix * 10^(kappa - i), prefix being the digits so far: no division needed.
+  u8 digits[10];
+  ten_digits(plus1int, digits);
+  const u8* next = digits + 9 - top.kappa;
   usize i = 0;
-  u32 remainder = plus1int;
-  u32 ten_kappa = top.ten_kappa;
+  u32 prefix = 0;
   for (;;) {
-    const u32 q = remainder / ten_kappa;
-    const u32 r = remainder % ten_kappa;
+    const u32 q = *next++;
+    const u32 ten_kappa = POW10[top.kappa - i];
+    prefix = prefix * 10 + q;
+    const u32 r = plus1int - prefix * ten_kappa;
     float_internal::at(buf, i++) = static_cast<u8>('0' + q);
     const u64 plus1rem = (u64(r) << e) + plus1frac;
     if (plus1rem < delta1)
       return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f, u64(ten_kappa) << e, 1);
     if (i > top.kappa) break;  // the ones digit is out
-    ten_kappa /= 10;
-    remainder = r;
   }
 
   // The fraction digits; the error unit grows tenfold with each.
@@ -172,20 +188,22 @@ VREL_INLINE Option<Digits> exact_opt(const Decoded& d, SliceMut<u8> buf, i16 lim
   const i32 want = static_cast<i32>(exp) - limit;
   const usize len = static_cast<usize>(want) < buf.len() ? static_cast<usize>(want) : buf.len();
 
+  u8 digits[10];
+  ten_digits(vint, digits);
+  const u8* next = digits + 9 - top.kappa;
   usize i = 0;
-  u32 remainder = vint;
-  u32 ten_kappa = top.ten_kappa;
+  u32 prefix = 0;
   for (;;) {
-    const u32 q = remainder / ten_kappa;
-    const u32 r = remainder % ten_kappa;
+    const u32 q = *next++;
+    const u32 ten_kappa = POW10[top.kappa - i];
+    prefix = prefix * 10 + q;
     float_internal::at(buf, i++) = static_cast<u8>('0' + q);
     if (i == len) {
+      const u32 r = vint - prefix * ten_kappa;
       const u64 vrem = (u64(r) << e) + vfrac;
       return possibly_round(buf, len, exp, limit, vrem, u64(ten_kappa) << e, err << e);
     }
     if (i > top.kappa) break;
-    ten_kappa /= 10;
-    remainder = r;
   }
 
   // Fraction digits while the accumulated error stays below half a unit of the last digit.
