@@ -1,7 +1,8 @@
 #include "vrel/core/fmt/float.h"
 
 #include "vrel/core/fmt/formatter.h"
-#include "vrel/core/num/flt2dec/strategy/grisu.h"
+#include "vrel/core/num/flt2dec/flt2dec_impl.h"
+#include "vrel/core/num/flt2dec/strategy/grisu_impl.h"
 
 namespace vrel::fmt {
 
@@ -11,7 +12,14 @@ using num::Formatted;
 using num::Part;
 using num::flt2dec::Sign;
 namespace flt2dec = num::flt2dec;
-namespace grisu = num::flt2dec::strategy::grisu;
+namespace fi = num::flt2dec::flt2dec_internal;
+namespace gi = num::flt2dec::strategy::grisu::grisu_internal;
+
+// The strategies, inlined into the layout (the exported ones go through a pointer).
+constexpr auto SHORTEST = [](const num::flt2dec::Decoded& d, SliceMut<u8> buf) { return gi::shortest(d, buf); };
+constexpr auto EXACT = [](const num::flt2dec::Decoded& d, SliceMut<u8> buf, i16 limit) {
+  return gi::exact(d, buf, limit);
+};
 
 // Each worker is out of line so that only the one in use reserves its stack: 17 digit bytes
 // for the shortest forms, 1024 for the exact ones.
@@ -19,7 +27,7 @@ template <class T>
 VREL_NOINLINE Result float_to_decimal_common_exact(Formatter& f, T v, Sign sign, usize frac_digits) {
   u8 buf[flt2dec::EXACT_BUF_LEN];
   flt2dec::PartsBuf<4> parts;
-  Formatted out = flt2dec::to_exact_fixed_str(grisu::format_exact, v, sign, frac_digits, buf, parts.slice());
+  Formatted out = fi::to_exact_fixed_str_impl(EXACT, v, sign, frac_digits, buf, parts.slice());
   return f.pad_formatted_parts(out);
 }
 
@@ -27,7 +35,7 @@ template <class T>
 VREL_NOINLINE Result float_to_decimal_common_shortest(Formatter& f, T v, Sign sign, usize min_frac_digits) {
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   flt2dec::PartsBuf<4> parts;
-  Formatted out = flt2dec::to_shortest_str(grisu::format_shortest, v, sign, min_frac_digits, buf, parts.slice());
+  Formatted out = fi::to_shortest_str_impl(SHORTEST, v, sign, min_frac_digits, buf, parts.slice());
   return f.pad_formatted_parts(out);
 }
 
@@ -35,7 +43,7 @@ template <class T>
 VREL_NOINLINE Result float_to_exponential_common_exact(Formatter& f, T v, Sign sign, usize ndigits, bool upper) {
   u8 buf[flt2dec::EXACT_BUF_LEN];
   flt2dec::PartsBuf<6> parts;
-  Formatted out = flt2dec::to_exact_exp_str(grisu::format_exact, v, sign, ndigits, upper, buf, parts.slice());
+  Formatted out = fi::to_exact_exp_str_impl(EXACT, v, sign, ndigits, upper, buf, parts.slice());
   return f.pad_formatted_parts(out);
 }
 
@@ -43,7 +51,7 @@ template <class T>
 VREL_NOINLINE Result float_to_exponential_common_shortest(Formatter& f, T v, Sign sign, bool upper) {
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   flt2dec::PartsBuf<6> parts;
-  Formatted out = flt2dec::to_shortest_exp_str(grisu::format_shortest, v, sign, flt2dec::DecBounds{0, 0}, upper, buf,
+  Formatted out = fi::to_shortest_exp_str_impl(SHORTEST, v, sign, flt2dec::DecBounds{0, 0}, upper, buf,
                                                parts.slice());
   return f.pad_formatted_parts(out);
 }
