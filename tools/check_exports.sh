@@ -4,7 +4,7 @@
 set -uo pipefail
 lib="$1"
 bad=$(nm -D --defined-only "$lib" | awk '{print $3}' | grep -vE \
-  '^_ZN(K)?4vrel|^_ZT[VIS]N4vrel|^_ZTVN4vrel|^_ZGVZN4vrel|^_ZZN4vrel|^(__)?vrel_|^_init$|^_fini$|^_edata$|^_end$|^__bss_start$' || true)
+  '^_ZN[KOR]*4vrel|^_ZT[VIS]N4vrel|^_ZTVN4vrel|^_ZGVZN4vrel|^_ZZN4vrel|^(__)?vrel_|^_init$|^_fini$|^_edata$|^_end$|^__bss_start$' || true)
 if [ -n "$bad" ]; then
   echo "exports: symbols outside the library's families:"
   echo "$bad" | head -50

@@ -38,6 +38,7 @@ typedef vrel::panic_unwind::Exception vrel_exception;
 extern "C" {
 #define VREL_ABI_STATIC_ASSERT(c, m) static_assert(c, m)
 #define VREL_ABI_NORETURN [[noreturn]]
+#define VREL_ABI_NOEXCEPT noexcept
 #else
 /* What a panic hook receives (opaque in C; the library's PanicInfo). */
 typedef struct vrel_panic_info vrel_panic_info;
@@ -61,6 +62,7 @@ typedef struct vrel_unwind_exception {
 typedef struct vrel_unwind_context vrel_unwind_context;
 #define VREL_ABI_STATIC_ASSERT(c, m) _Static_assert(c, m)
 #define VREL_ABI_NORETURN _Noreturn
+#define VREL_ABI_NOEXCEPT
 #endif
 
 /* A UTF-8 string view. */
@@ -130,6 +132,19 @@ typedef struct vrel_arguments {
   size_t args_len;
 } vrel_arguments;
 
+/* An allocation request: size and power-of-two alignment. */
+typedef struct vrel_layout {
+  size_t size;
+  size_t align;
+} vrel_layout;
+
+/* A growable buffer (Vec and String): pointer, capacity, length. */
+typedef struct vrel_vec {
+  void* ptr;
+  size_t cap;
+  size_t len;
+} vrel_vec;
+
 /* The common head of every interface table. */
 typedef struct vrel_vtable_head {
   void (*drop)(void* data);
@@ -163,6 +178,20 @@ typedef struct vrel_exception {
 /* The panic handler: reports the panic and starts unwinding. Never returns. */
 VREL_ABI_NORETURN void vrel_begin_unwind(const vrel_panic_info* info);
 
+/* The global allocation entry points (a size of 0 never reaches them; null means failure),
+ * the system allocator behind them, and the allocation-failure paths. */
+void* __vrel_alloc(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+void* __vrel_alloc_zeroed(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+void __vrel_dealloc(void* ptr, size_t size, size_t align) VREL_ABI_NOEXCEPT;
+void* __vrel_realloc(void* ptr, size_t old_size, size_t align, size_t new_size) VREL_ABI_NOEXCEPT;
+VREL_ABI_NORETURN void __vrel_alloc_error_handler(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+void* __vrel_system_alloc(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+void* __vrel_system_alloc_zeroed(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+void __vrel_system_dealloc(void* ptr, size_t size, size_t align) VREL_ABI_NOEXCEPT;
+void* __vrel_system_realloc(void* ptr, size_t old_size, size_t align, size_t new_size) VREL_ABI_NOEXCEPT;
+VREL_ABI_NORETURN void vrel_oom(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+VREL_ABI_NORETURN void __vrel_default_alloc_error_handler(size_t size, size_t align); /* panics */
+
 /* The panic runtime: raise a panic's payload as an exception (returns only on failure, with
  * the unwinder's reason code); take the payload back out of a caught exception object; the
  * two fatal paths of misused exceptions. */
@@ -195,6 +224,8 @@ VREL_ABI_STATIC_ASSERT(sizeof(vrel_arguments) == 48 && offsetof(vrel_arguments, 
                            offsetof(vrel_arguments, args) == 32,
                        "vrel_arguments layout");
 VREL_ABI_STATIC_ASSERT(sizeof(vrel_vtable_head) == 24, "table head: drop, size, align");
+VREL_ABI_STATIC_ASSERT(sizeof(vrel_layout) == 16 && sizeof(vrel_vec) == 24 && offsetof(vrel_vec, len) == 16,
+                       "heap layouts");
 #ifndef __cplusplus
 VREL_ABI_STATIC_ASSERT(sizeof(vrel_any_box) == 16 && sizeof(vrel_box_me_up) == 16, "two-word payload forms");
 VREL_ABI_STATIC_ASSERT(sizeof(vrel_box_me_up_vtable) == 40, "BoxMeUp table: head, take_box, get");
@@ -210,5 +241,6 @@ VREL_ABI_STATIC_ASSERT(sizeof(vrel_exception) == 80 && offsetof(vrel_exception, 
 
 #undef VREL_ABI_STATIC_ASSERT
 #undef VREL_ABI_NORETURN
+#undef VREL_ABI_NOEXCEPT
 
 #endif /* VREL_ABI_H */

@@ -56,5 +56,18 @@ int main() {
   Option<int> some = Some(5);
   Option<int> none = None;
   (void)fmt::write<"options: {:?} {:?}\n">(out, some, none);
+
+  // The heap: growable arrays and owned text.
+  Vec<u64> squares;
+  for (u64 i = 1; i <= 8; ++i) squares.push(i * i);
+  String line = format<"{} squares: {:?}">(squares.len(), squares);
+  (void)fmt::write<"\n{}\n">(out, line);
+  String word = String::from("straße ");
+  word.push_str(Str("Σ"));
+  (void)fmt::write<"text {:?} has {} bytes; repeated: {}\n">(out, word, word.len(), str::repeat("ab", 3));
+
+  // Characters and escapes.
+  (void)fmt::write<"escaped: {:?} {:?} {}\n">(out, Str("tab\there \"quoted\""), U'\u0301',
+                                                char_::is_alphabetic(U'é'));
   return 0;
 }

@@ -121,6 +121,28 @@ TEST_F(VecTest, MatchesReferenceUnderRandomOperations) {
   }
 }
 
+// Compiled callers see a Vec (and a String) as three words: pointer, capacity, length.
+TEST_F(VecTest, MemoryLayout) {
+  struct Words {
+    const void* ptr;
+    usize cap;
+    usize len;
+  };
+  Vec<u32> v = Vec<u32>::with_capacity(10);
+  v.push(7);
+  Words w;
+  static_assert(sizeof(w) == sizeof(v));
+  __builtin_memcpy(&w, static_cast<const void*>(&v), sizeof w);
+  EXPECT_EQ(w.ptr, v.as_ptr());
+  EXPECT_EQ(w.cap, 10u);
+  EXPECT_EQ(w.len, 1u);
+  auto parts = std::move(v).into_raw_parts();
+  EXPECT_EQ(parts.len, 1u);
+  EXPECT_EQ(parts.cap, 10u);
+  Vec<u32> back = Vec<u32>::from_raw_parts(parts.ptr, parts.len, parts.cap);
+  EXPECT_EQ(back[0], 7u);
+}
+
 TEST_F(VecTest, IndexMessages) {
   Vec<int> v = {1, 2, 3};
   VREL_EXPECT_PANIC(v.swap_remove(3), "swap_remove index (is 3) should be < len (is 3)");

@@ -41,7 +41,7 @@ void String::assign(Str s) {
 
 void String::push_non_ascii(char32_t c) {
   u8 buf[4];
-  usize n = str_internal::encode_utf8_raw(c, buf);
+  usize n = str_internal::encode_utf8_raw(str_internal::scalar_or_replacement(c), buf);
   vec_.extend_from_slice(Slice<u8>(buf, n));
 }
 
@@ -65,7 +65,7 @@ char32_t String::remove(usize index, Location loc) {
 void String::insert(usize index, char32_t c, Location loc) {
   if (VREL_UNLIKELY(!is_char_boundary(index))) string_internal::char_boundary_fail("idx", loc);
   u8 buf[4];
-  usize n = str_internal::encode_utf8_raw(c, buf);
+  usize n = str_internal::encode_utf8_raw(str_internal::scalar_or_replacement(c), buf);
   insert_bytes(index, Slice<u8>(buf, n));
 }
 

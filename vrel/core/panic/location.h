@@ -23,18 +23,19 @@ class Str;
 
 class Location {
  public:
+  // Evaluated at compile time, so that a defaulted `loc` costs the caller only constant stores.
 #if defined(__clang__)
-  constexpr Location(const char* file = __builtin_FILE(), u32 line = __builtin_LINE(),
+  consteval Location(const char* file = __builtin_FILE(), u32 line = __builtin_LINE(),
                      u32 col = __builtin_COLUMN()) noexcept
       : file_(file), file_len_(__builtin_strlen(file)), line_(line), col_(col) {}
 #else
-  constexpr Location(std::source_location s = std::source_location::current()) noexcept
+  consteval Location(std::source_location s = std::source_location::current()) noexcept
       : file_(s.file_name()), file_len_(__builtin_strlen(s.file_name())), line_(s.line()), col_(s.column()) {}
 #endif
 
   static constexpr Location internal_constructor(Str file, u32 line, u32 col) noexcept;
   // The position of the expression that calls `caller()`.
-  static constexpr Location caller(Location here = {}) noexcept { return here; }
+  static consteval Location caller(Location here) noexcept;
 
   constexpr Str file() const noexcept;
   constexpr u32 line() const noexcept { return line_; }
@@ -54,6 +55,9 @@ class Location {
   u32 line_;
   u32 col_;
 };
+
+// (Defined out of the class: the defaulted argument needs the complete constructor.)
+consteval Location Location::caller(Location here = {}) noexcept { return here; }
 
 static_assert(sizeof(Location) == 24);
 

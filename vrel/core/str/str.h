@@ -98,38 +98,38 @@ class Str {
   // The text [from, to); panics unless from <= to <= len() and both are boundaries. (The
   // template parameter only defers the need for the complete `Location` to the call.)
   template <class L = Location>
-  Str slice(usize from, usize to, const L& loc = L()) const {
+  Str slice(usize from, usize to, L loc = {}) const {
     if (VREL_UNLIKELY(!(from <= to && is_char_boundary(from) && is_char_boundary(to))))
       str::slice_error_fail(*this, from, to, loc);
     return slice_unchecked(from, to);
   }
   // [from, len())
   template <class L = Location>
-  Str slice_from(usize from, const L& loc = L()) const {
+  Str slice_from(usize from, L loc = {}) const {
     if (VREL_UNLIKELY(!is_char_boundary(from))) str::slice_error_fail(*this, from, len_, loc);
     return slice_unchecked(from, len_);
   }
   // [0, to)
   template <class L = Location>
-  Str slice_to(usize to, const L& loc = L()) const {
+  Str slice_to(usize to, L loc = {}) const {
     if (VREL_UNLIKELY(!is_char_boundary(to))) str::slice_error_fail(*this, 0, to, loc);
     return slice_unchecked(0, to);
   }
   // [from, last]
   template <class L = Location>
-  Str slice_inclusive(usize from, usize last, const L& loc = L()) const {
+  Str slice_inclusive(usize from, usize last, L loc = {}) const {
     if (VREL_UNLIKELY(last == static_cast<usize>(-1))) str::slice_end_index_overflow_fail(loc);
     return slice(from, last + 1, loc);
   }
   // [0, last]
   template <class L = Location>
-  Str slice_to_inclusive(usize last, const L& loc = L()) const {
+  Str slice_to_inclusive(usize last, L loc = {}) const {
     if (VREL_UNLIKELY(last == static_cast<usize>(-1))) str::slice_end_index_overflow_fail(loc);
     return slice_to(last + 1, loc);
   }
   // ([0, mid), [mid, len())); panics unless `mid` is a boundary.
   template <class L = Location>
-  std::pair<Str, Str> split_at(usize mid, const L& loc = L()) const {
+  std::pair<Str, Str> split_at(usize mid, L loc = {}) const {
     if (VREL_UNLIKELY(!is_char_boundary(mid))) str::slice_error_fail(*this, 0, mid, loc);
     return {slice_unchecked(0, mid), slice_unchecked(mid, len_)};
   }

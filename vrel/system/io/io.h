@@ -1,0 +1,18 @@
+// Byte-stream I/O in one include: errors, the stream interfaces and their algorithms, the
+// in-memory streams, the null streams and the adapters.
+//
+//   #include "vrel/system/io/io.h"
+//   VREL_TRY(vrel::io::copy(reader, writer));
+#pragma once
+
+#include "vrel/system/io/adapters.h"
+#include "vrel/system/io/buf_read.h"
+#include "vrel/system/io/cursor.h"
+#include "vrel/system/io/error.h"
+#include "vrel/system/io/error_kind.h"
+#include "vrel/system/io/impls.h"
+#include "vrel/system/io/io_slice.h"
+#include "vrel/system/io/read.h"
+#include "vrel/system/io/seek.h"
+#include "vrel/system/io/util.h"
+#include "vrel/system/io/write.h"
