@@ -1,9 +1,14 @@
 #include "vrel/alloc/string.h"
 
+#include "vrel/alloc/borrow/cow.h"
+#include "vrel/alloc/str.h"
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/str/internal/utf8.h"
+#include "vrel/core/str/validations.h"
+
+#include <cstring>
 
 namespace vrel {
 
@@ -12,6 +17,123 @@ void char_boundary_fail(Str what, const Location& loc) {
   fmt::front_internal::panic_at<"assertion failed: self.is_char_boundary({})">(loc, what);
 }
 }  // namespace string_internal
+
+Result<String, FromUtf8Error> String::from_utf8(Vec<u8>&& bytes) noexcept {
+  Result<Unit, str::Utf8Error> r = str::run_utf8_validation(bytes.as_ptr(), bytes.len());
+  if (VREL_UNLIKELY(r.is_err())) return Err(FromUtf8Error(std::move(bytes), r.unwrap_err_unchecked()));
+  return Ok(String(std::move(bytes)));
+}
+
+namespace {
+
+constexpr Str REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";  // U+FFFD
+
+// Appends the valid parts of `rest` with U+FFFD for each broken sequence. Each step runs the
+// validator from where the last broken part ended: it stops exactly where the lossy chunking
+// ends a valid part, and its count is the length of the broken part (all the remaining bytes
+// when the input ends inside a sequence), so this is the chunk-by-chunk decoding with the
+// validator's fast ASCII and multi-byte runs.
+VREL_NOINLINE void push_lossy(String& out, const u8* rest, usize n) {
+  while (n != 0) {
+    Result<Unit, str::Utf8Error> r = str::run_utf8_validation(rest, n);
+    if (r.is_ok()) {
+      out.push_str(Str::from_utf8_unchecked(rest, n));
+      return;
+    }
+    const str::Utf8Error e = r.unwrap_err_unchecked();
+    const usize valid = e.valid_up_to();
+    const usize broken = e.error_len().is_some() ? *e.error_len() : n - valid;
+    out.push_str(Str::from_utf8_unchecked(rest, valid));
+    out.push_str(REPLACEMENT_CHARACTER);
+    rest += valid + broken;
+    n -= valid + broken;
+  }
+}
+
+}  // namespace
+
+Cow<Str> String::from_utf8_lossy(Slice<u8> bytes) {
+  Result<Unit, str::Utf8Error> r = str::run_utf8_validation(bytes.data(), bytes.len());
+  if (VREL_LIKELY(r.is_ok())) return Cow<Str>(bytes.is_empty() ? Str() : Str::from_utf8_unchecked(bytes));
+  String out = with_capacity(bytes.len());
+  push_lossy(out, bytes.data(), bytes.len());
+  return Cow<Str>(std::move(out));
+}
+
+namespace {
+
+// Copies the ASCII units at the front of `src` (at most `n`) into `dst` as bytes; returns how
+// many it copied. Four units are tested at once: no unit of the word has a bit above 0x7F.
+VREL_INLINE usize copy_ascii_units(const u16* src, u8* dst, usize n) noexcept {
+  constexpr u64 NON_ASCII = 0xFF80FF80FF80FF80ull;
+  usize i = 0;
+  for (; i + 4 <= n; i += 4) {
+    u64 w;
+    std::memcpy(&w, src + i, 8);
+    if (w & NON_ASCII) break;
+    dst[i] = static_cast<u8>(src[i]);
+    dst[i + 1] = static_cast<u8>(src[i + 1]);
+    dst[i + 2] = static_cast<u8>(src[i + 2]);
+    dst[i + 3] = static_cast<u8>(src[i + 3]);
+  }
+  while (i < n && src[i] < 0x80) {
+    dst[i] = static_cast<u8>(src[i]);
+    ++i;
+  }
+  return i;
+}
+
+// Decodes `units` into `out` (allocated by the caller at the unit count). ASCII runs go
+// straight into the spare room; everything else, and ASCII once the room is used up, is
+// appended character by character (so growth is the ordinary append growth). A surrogate
+// without its partner fails, or with `LOSSY` becomes U+FFFD and decoding goes on with the
+// next unit.
+template <bool LOSSY>
+bool decode_utf16_into(String& out, Slice<u16> units) {
+  Vec<u8>& v = out.as_mut_vec();
+  const u16* p = units.data();
+  const u16* const end = p + units.len();
+  while (p != end) {
+    const usize room = v.capacity() - v.len();
+    const usize left = static_cast<usize>(end - p);
+    const usize done = copy_ascii_units(p, v.as_mut_ptr() + v.len(), left < room ? left : room);
+    v.set_len(v.len() + done);
+    p += done;
+    if (p == end) break;
+
+    const u32 u = *p++;
+    u32 c = u;
+    if (VREL_UNLIKELY(u - 0xD800 < 0x800)) {
+      // A surrogate: only a high one (D800..DBFF) followed by a low one (DC00..DFFF) pairs.
+      if (u < 0xDC00 && p != end && static_cast<u32>(*p) - 0xDC00 < 0x400) {
+        c = 0x10000 + ((u - 0xD800) << 10) + (static_cast<u32>(*p++) - 0xDC00);
+      } else if (LOSSY) {
+        c = 0xFFFD;
+      } else {
+        return false;
+      }
+    }
+    out.push(static_cast<char32_t>(c));
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<String, FromUtf16Error> String::from_utf16(Slice<u16> units) {
+  String out = with_capacity(units.len());
+  if (VREL_UNLIKELY(!decode_utf16_into<false>(out, units))) return Err(FromUtf16Error());
+  return Ok(std::move(out));
+}
+
+String String::from_utf16_lossy(Slice<u16> units) {
+  String out = with_capacity(units.len());
+  decode_utf16_into<true>(out, units);
+  return out;
+}
+
+String String::to_lowercase() const { return str::to_lowercase(as_str()); }
+String String::to_uppercase() const { return str::to_uppercase(as_str()); }
 
 String String::from(BoxStr&& b) noexcept {
   BoxStr::Raw r = b.into_raw();
