@@ -159,15 +159,17 @@ TEST(FromUtf16Lossy, ReplacesLoneSurrogates) {
   for (const auto& [u, want] : cases) EXPECT_EQ(S(String::from_utf16_lossy(view(u))), want);
 }
 
-// Random units, surrogates frequent, against the core UTF-16 decoder; with long ASCII runs so
-// the four-unit path meets every kind of unit at every position.
+// Random units, surrogates frequent, against the core UTF-16 decoder: long enough for the
+// eight-unit ASCII steps and for several windows of direct writes (whose ends fall between
+// all kinds of units, pairs included) with growth in between.
 TEST(FromUtf16, MatchesTheDecoder) {
   std::mt19937 rng(11);
   const u16 kinds[] = {'a', 'Q', 0x7F, 0x80, 0xE9, 0x20AC, 0xFFFF, 0xD83D, 0xDE00, 0xDBFF, 0xDC00};
   for (int round = 0; round < 3000; ++round) {
     std::vector<u16> u;
-    const int n = static_cast<int>(rng() % 40);
-    for (int i = 0; i < n; ++i) u.push_back(rng() % 3 != 0 ? u16{'a'} : kinds[rng() % std::size(kinds)]);
+    const int n = static_cast<int>(rng() % 200);
+    const unsigned ascii_share = 1 + rng() % 8;  // some inputs mostly ASCII, some mostly not
+    for (int i = 0; i < n; ++i) u.push_back(rng() % 9 < ascii_share ? u16{'a'} : kinds[rng() % std::size(kinds)]);
     String want;
     bool ok = true;
     for (Result<char32_t, str::DecodeUtf16Error> r : str::decode_utf16(view(u))) {

@@ -58,53 +58,101 @@ VREL_INLINE usize convert_ascii_run(const u8* src, u8* dst, usize n) noexcept {
   return i;
 }
 
-// Appends the mapping of the character at `*p` (which `p` is moved past) to `v`.
+// The mappings met so far in one conversion, as their UTF-8 bytes. Text repeats its
+// characters, so most lookups end here instead of in the binary search of the mapping tables.
+// Direct-mapped, 64 entries, by a multiplicative hash of the character; key 0 (never looked
+// up: NUL is ASCII) marks an empty entry. The entries are cleared only when the text turns out
+// to hold something other than ASCII.
+class MappingCache {
+ public:
+  struct Entry {
+    u32 key;
+    u32 len;
+    u8 bytes[16];  // the mapping's 1 to 3 characters (at most 12 bytes), then don't-care
+  };
+
+  void prepare() noexcept {
+    if (ready_) return;
+    for (Entry& e : entries_) e.key = 0;
+    ready_ = true;
+  }
+  Entry& slot(char32_t c) noexcept { return entries_[(static_cast<u32>(c) * 0x9E3779B1u) >> 26]; }
+
+ private:
+  bool ready_ = false;
+  Entry entries_[64];
+};
+
 template <bool LOWER>
-void convert_char(Str s, const u8*& p, Vec<u8>& v) {
-  const u8* const at = p;
-  const char32_t c = str_internal::decode_forward(p);
-  if (c < 0x80) {
-    v.push(flip_letter<LOWER ? 'A' : 'a'>(static_cast<u8>(c)));
-    return;
+VREL_INLINE unicode::CaseMapping mapping_of(char32_t c) noexcept {
+  return LOWER ? unicode::unicode_data::conversions::to_lower(c) : unicode::unicode_data::conversions::to_upper(c);
+}
+
+// Appends `n` bytes from `src`, which has 16 readable bytes: one fixed-size copy when the spare
+// room allows, else an ordinary append (the only place the buffer grows).
+VREL_INLINE void append_mapped(Vec<u8>& v, const u8* src, usize n) {
+  if (VREL_LIKELY(v.capacity() - v.len() >= 16)) {
+    std::memcpy(v.as_mut_ptr() + v.len(), src, 16);
+    v.set_len(v.len() + n);
+  } else {
+    v.extend_from_slice(Slice<u8>(src, n));
   }
-  if (LOWER && c == U'\u03A3') {
-    const bool is_final = char_::case_internal::is_final_sigma(s, static_cast<usize>(at - s.as_ptr()));
-    v.extend_from_slice(Slice<u8>(reinterpret_cast<const u8*>(is_final ? "\u03C2" : "\u03C3"), 2));
-    return;
+}
+
+// Converts the characters from `p` up to the next ASCII byte (or the end); returns where it
+// stopped.
+template <bool LOWER>
+const u8* convert_other_run(Str s, const u8* p, const u8* end, Vec<u8>& v, MappingCache& cache) {
+  cache.prepare();
+  while (p != end && *p >= 0x80) {
+    const u8* const at = p;
+    const char32_t c = str_internal::decode_forward(p);
+    if (LOWER && c == U'\u03A3') {
+      // The one mapping that depends on the text around it.
+      const bool is_final = char_::case_internal::is_final_sigma(s, static_cast<usize>(at - s.as_ptr()));
+      v.extend_from_slice(Slice<u8>(reinterpret_cast<const u8*>(is_final ? "\u03C2" : "\u03C3"), 2));
+      continue;
+    }
+    MappingCache::Entry& e = cache.slot(c);
+    if (e.key != static_cast<u32>(c)) {
+      const unicode::CaseMapping m = mapping_of<LOWER>(c);
+      usize n = str_internal::encode_utf8_raw(m.chars[0], e.bytes);
+      if (m.chars[1] != U'\0') {
+        n += str_internal::encode_utf8_raw(m.chars[1], e.bytes + n);
+        if (m.chars[2] != U'\0') n += str_internal::encode_utf8_raw(m.chars[2], e.bytes + n);
+      }
+      e.key = static_cast<u32>(c);
+      e.len = static_cast<u32>(n);
+    }
+    append_mapped(v, e.bytes, e.len);
   }
-  const unicode::CaseMapping m =
-      LOWER ? unicode::unicode_data::conversions::to_lower(c) : unicode::unicode_data::conversions::to_upper(c);
-  if (m.chars[1] == U'\0' && m.chars[0] == c) {
-    // Unchanged: the bytes as they stand.
-    v.extend_from_slice(Slice<u8>(at, static_cast<usize>(p - at)));
-    return;
-  }
-  u8 buf[12];
-  usize n = str_internal::encode_utf8_raw(m.chars[0], buf);
-  if (m.chars[1] != U'\0') {
-    n += str_internal::encode_utf8_raw(m.chars[1], buf + n);
-    if (m.chars[2] != U'\0') n += str_internal::encode_utf8_raw(m.chars[2], buf + n);
-  }
-  v.extend_from_slice(Slice<u8>(buf, n));
+  return p;
 }
 
 // One allocation of the input length; ASCII runs are converted straight into the spare room,
-// other characters (and ASCII once the room is used up, after mappings that lengthened the
-// text) are appended, which grows the buffer only when it is full.
+// other characters are appended through the cache, and ASCII that finds no room left (after
+// mappings that lengthened the text) is appended a byte at a time; only appends grow the
+// buffer, and only when it is full.
 template <bool LOWER>
 String convert_case(Str s) {
+  constexpr u8 FIRST = LOWER ? 'A' : 'a';
   String out = String::with_capacity(s.len());
   Vec<u8>& v = out.as_mut_vec();
+  MappingCache cache;
   const u8* p = s.as_ptr();
   const u8* const end = p + s.len();
   while (p != end) {
     const usize room = v.capacity() - v.len();
     const usize left = static_cast<usize>(end - p);
-    const usize done = convert_ascii_run<LOWER ? 'A' : 'a'>(p, v.as_mut_ptr() + v.len(), left < room ? left : room);
+    const usize done = convert_ascii_run<FIRST>(p, v.as_mut_ptr() + v.len(), left < room ? left : room);
     v.set_len(v.len() + done);
     p += done;
     if (p == end) break;
-    convert_char<LOWER>(s, p, v);
+    if (*p < 0x80) {
+      v.push(flip_letter<FIRST>(*p++));
+    } else {
+      p = convert_other_run<LOWER>(s, p, end, v, cache);
+    }
   }
   return out;
 }

@@ -62,58 +62,100 @@ Cow<Str> String::from_utf8_lossy(Slice<u8> bytes) {
 
 namespace {
 
-// Copies the ASCII units at the front of `src` (at most `n`) into `dst` as bytes; returns how
-// many it copied. Four units are tested at once: no unit of the word has a bit above 0x7F.
-VREL_INLINE usize copy_ascii_units(const u16* src, u8* dst, usize n) noexcept {
-  constexpr u64 NON_ASCII = 0xFF80FF80FF80FF80ull;
-  usize i = 0;
-  for (; i + 4 <= n; i += 4) {
-    u64 w;
-    std::memcpy(&w, src + i, 8);
-    if (w & NON_ASCII) break;
-    dst[i] = static_cast<u8>(src[i]);
-    dst[i + 1] = static_cast<u8>(src[i + 1]);
-    dst[i + 2] = static_cast<u8>(src[i + 2]);
-    dst[i + 3] = static_cast<u8>(src[i + 3]);
+typedef u16 Units8 __attribute__((vector_size(16)));
+typedef u8 Bytes8 __attribute__((vector_size(8)));
+
+constexpr bool is_high_surrogate(u16 u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
+
+// Decodes the character at `p` (moving past it): a unit outside the surrogates, or a high
+// surrogate and the low one after it. A surrogate without its partner is false, or U+FFFD
+// with `LOSSY`; either way `p` moves past that one unit only.
+template <bool LOSSY>
+VREL_INLINE bool decode_one(const u16*& p, const u16* end, char32_t& c) noexcept {
+  const u32 u = *p++;
+  if (VREL_LIKELY(u - 0xD800 >= 0x800)) {
+    c = static_cast<char32_t>(u);
+    return true;
   }
-  while (i < n && src[i] < 0x80) {
-    dst[i] = static_cast<u8>(src[i]);
-    ++i;
+  if (u < 0xDC00 && p != end && static_cast<u32>(*p) - 0xDC00 < 0x400) {
+    c = static_cast<char32_t>(0x10000 + ((u - 0xD800) << 10) + (static_cast<u32>(*p++) - 0xDC00));
+    return true;
   }
-  return i;
+  c = U'\uFFFD';
+  return LOSSY;
 }
 
-// Decodes `units` into `out` (allocated by the caller at the unit count). ASCII runs go
-// straight into the spare room; everything else, and ASCII once the room is used up, is
-// appended character by character (so growth is the ordinary append growth). A surrogate
-// without its partner fails, or with `LOSSY` becomes U+FFFD and decoding goes on with the
-// next unit.
+// Decodes `units` into `out` (allocated by the caller at the unit count). A surrogate without
+// its partner fails, or with `LOSSY` becomes U+FFFD and decoding goes on with the next unit.
+//
+// No unit gives more than three bytes (a pair gives four for two units), so a window of
+// room / 3 units can be written straight into the spare room with no further test; ASCII
+// inside it goes eight units a step. The window never ends between the two units of a pair.
+// When the room is too small for a window, one character is appended as `push` appends it,
+// which grows the buffer only when it is full, by the ordinary append growth. The length is
+// kept in locals: after each store through the byte pointer the compiler would otherwise
+// reload it from the string.
 template <bool LOSSY>
 bool decode_utf16_into(String& out, Slice<u16> units) {
+  constexpr u64 NON_ASCII = 0xFF80FF80FF80FF80ull;
   Vec<u8>& v = out.as_mut_vec();
   const u16* p = units.data();
   const u16* const end = p + units.len();
   while (p != end) {
-    const usize room = v.capacity() - v.len();
     const usize left = static_cast<usize>(end - p);
-    const usize done = copy_ascii_units(p, v.as_mut_ptr() + v.len(), left < room ? left : room);
-    v.set_len(v.len() + done);
-    p += done;
-    if (p == end) break;
+    const usize fit = (v.capacity() - v.len()) / 3;
+    const u16* stop = p + (left < fit ? left : fit);
+    if (stop != end && stop != p && is_high_surrogate(stop[-1])) --stop;
 
-    const u32 u = *p++;
-    u32 c = u;
-    if (VREL_UNLIKELY(u - 0xD800 < 0x800)) {
-      // A surrogate: only a high one (D800..DBFF) followed by a low one (DC00..DFFF) pairs.
-      if (u < 0xDC00 && p != end && static_cast<u32>(*p) - 0xDC00 < 0x400) {
-        c = 0x10000 + ((u - 0xD800) << 10) + (static_cast<u32>(*p++) - 0xDC00);
-      } else if (LOSSY) {
-        c = 0xFFFD;
+    if (VREL_UNLIKELY(stop == p)) {
+      char32_t c;
+      if (!decode_one<LOSSY>(p, end, c)) return false;
+      out.push(c);
+      continue;
+    }
+
+    u8* const base = v.as_mut_ptr();
+    u8* d = base + v.len();
+    while (p != stop) {
+      u32 u = *p;
+      if (u < 0x80) {
+        while (stop - p >= 8) {
+          u64 w[2];
+          std::memcpy(w, p, 16);
+          if ((w[0] | w[1]) & NON_ASCII) break;
+          Units8 eight;
+          std::memcpy(&eight, w, 16);
+          const Bytes8 bytes = __builtin_convertvector(eight, Bytes8);
+          std::memcpy(d, &bytes, 8);
+          d += 8;
+          p += 8;
+        }
+        if (p == stop) break;
+        u = *p;
+        if (u < 0x80) {
+          *d++ = static_cast<u8>(u);
+          ++p;
+          continue;
+        }
+      }
+      if (u < 0x800) {
+        d[0] = static_cast<u8>(0xC0 | (u >> 6));
+        d[1] = static_cast<u8>(0x80 | (u & 0x3F));
+        d += 2;
+        ++p;
+      } else if (u - 0xD800 >= 0x800) {
+        d[0] = static_cast<u8>(0xE0 | (u >> 12));
+        d[1] = static_cast<u8>(0x80 | ((u >> 6) & 0x3F));
+        d[2] = static_cast<u8>(0x80 | (u & 0x3F));
+        d += 3;
+        ++p;
       } else {
-        return false;
+        char32_t c;
+        if (!decode_one<LOSSY>(p, end, c)) return false;
+        d += str_internal::encode_utf8_raw(c, d);
       }
     }
-    out.push(static_cast<char32_t>(c));
+    v.set_len(static_cast<usize>(d - base));
   }
   return true;
 }
