@@ -11,8 +11,8 @@
 #pragma once
 
 #include "vrel/alloc/string.h"
-#include "vrel/core/macros.h"
 #include "vrel/alloc/vec.h"
+#include "vrel/core/macros.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
 
