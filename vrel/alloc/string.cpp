@@ -28,25 +28,27 @@ namespace {
 
 constexpr Str REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";  // U+FFFD
 
-// Appends the valid parts of `rest` with U+FFFD for each broken sequence. Each step runs the
-// validator from where the last broken part ended: it stops exactly where the lossy chunking
-// ends a valid part, and its count is the length of the broken part (all the remaining bytes
-// when the input ends inside a sequence), so this is the chunk-by-chunk decoding with the
-// validator's fast ASCII and multi-byte runs.
-VREL_NOINLINE void push_lossy(String& out, const u8* rest, usize n) {
-  while (n != 0) {
-    Result<Unit, str::Utf8Error> r = str::run_utf8_validation(rest, n);
-    if (r.is_ok()) {
-      out.push_str(Str::from_utf8_unchecked(rest, n));
-      return;
-    }
-    const str::Utf8Error e = r.unwrap_err_unchecked();
+// The valid parts of `rest` with U+FFFD for each broken sequence; `e` is what the validator
+// said of `rest`. Each later step runs the validator from where the last broken part ended: it
+// stops exactly where the lossy chunking ends a valid part, and its count is the length of the
+// broken part (all the remaining bytes when the input ends inside a sequence), so this is the
+// chunk-by-chunk decoding with the validator's fast ASCII and multi-byte runs.
+VREL_NOINLINE String decode_lossy(const u8* rest, usize n, str::Utf8Error e) {
+  String out = String::with_capacity(n);
+  for (;;) {
     const usize valid = e.valid_up_to();
     const usize broken = e.error_len().is_some() ? *e.error_len() : n - valid;
     out.push_str(Str::from_utf8_unchecked(rest, valid));
     out.push_str(REPLACEMENT_CHARACTER);
     rest += valid + broken;
     n -= valid + broken;
+    if (n == 0) return out;
+    Result<Unit, str::Utf8Error> r = str::run_utf8_validation(rest, n);
+    if (r.is_ok()) {
+      out.push_str(Str::from_utf8_unchecked(rest, n));
+      return out;
+    }
+    e = r.unwrap_err_unchecked();
   }
 }
 
@@ -55,9 +57,7 @@ VREL_NOINLINE void push_lossy(String& out, const u8* rest, usize n) {
 Cow<Str> String::from_utf8_lossy(Slice<u8> bytes) {
   Result<Unit, str::Utf8Error> r = str::run_utf8_validation(bytes.data(), bytes.len());
   if (VREL_LIKELY(r.is_ok())) return Cow<Str>(bytes.is_empty() ? Str() : Str::from_utf8_unchecked(bytes));
-  String out = with_capacity(bytes.len());
-  push_lossy(out, bytes.data(), bytes.len());
-  return Cow<Str>(std::move(out));
+  return Cow<Str>(decode_lossy(bytes.data(), bytes.len(), r.unwrap_err_unchecked()));
 }
 
 namespace {
