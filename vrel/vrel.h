@@ -15,6 +15,7 @@
 #include "vrel/alloc/slice/sort.h"
 #include "vrel/alloc/str.h"
 #include "vrel/alloc/string.h"
+#include "vrel/alloc/string_error.h"
 #include "vrel/alloc/sync/arc.h"
 #include "vrel/alloc/vec.h"
 #include "vrel/core/alloc/layout.h"
