@@ -23,7 +23,7 @@ Option<LocalStream>* slot() { return OUTPUT_CAPTURE.get<CaptureDecl>(); }
 
 }  // namespace
 
-Option<LocalStream> set_output_capture_slow(Option<LocalStream> sink) {
+Option<LocalStream> set_output_capture_slow(Option<LocalStream>&& sink) {
   OUTPUT_CAPTURE_USED.store(true, std::memory_order_relaxed);
   Option<LocalStream>* s = slot();
   if (VREL_UNLIKELY(s == nullptr))

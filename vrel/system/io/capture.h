@@ -35,7 +35,7 @@ namespace capture_internal {
 // Set (relaxed) by the first installation anywhere in the process; never cleared.
 VREL_API extern std::atomic<bool> OUTPUT_CAPTURE_USED;
 
-VREL_API Option<LocalStream> set_output_capture_slow(Option<LocalStream> sink);
+VREL_API Option<LocalStream> set_output_capture_slow(Option<LocalStream>&& sink);
 
 // Whether the calling thread's capture slot has ever been reached (for tests of the fast path).
 VREL_API bool slot_touched() noexcept;
