@@ -1,0 +1,27 @@
+#include "vrel/system/panicking/count.h"
+
+namespace vrel::panicking::count_internal {
+
+std::atomic<usize> GLOBAL_PANIC_COUNT{0};
+
+namespace {
+// No destructor and a constant initial value: readable at any point of a thread's life,
+// thread exit included.
+[[gnu::tls_model("initial-exec")]] constinit thread_local usize LOCAL_PANIC_COUNT = 0;
+}  // namespace
+
+usize local_count() noexcept { return LOCAL_PANIC_COUNT; }
+
+usize increase() noexcept {
+  GLOBAL_PANIC_COUNT.fetch_add(1, std::memory_order_relaxed);
+  return ++LOCAL_PANIC_COUNT;
+}
+
+void decrease() noexcept {
+  GLOBAL_PANIC_COUNT.fetch_sub(1, std::memory_order_relaxed);
+  --LOCAL_PANIC_COUNT;
+}
+
+bool local_is_nonzero() noexcept { return LOCAL_PANIC_COUNT != 0; }
+
+}  // namespace vrel::panicking::count_internal
