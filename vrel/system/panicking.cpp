@@ -1,4 +1,8 @@
 // The panic handler, the hook and its lock, the default report, and the catch side of a panic.
+//
+// (The platform streams' header comes first: its descriptor constants share their names with
+// the host C library's macros, which <atomic> brings in on this host.)
+#include "vrel/system/sys/unix/stdio.h"
 #include "vrel/system/panicking.h"
 
 #include "vrel/alloc/string.h"
@@ -7,11 +11,9 @@
 #include "vrel/core/fmt/write.h"
 #include "vrel/panic_unwind/panic_runtime.h"
 #include "vrel/system/io/capture.h"
-#include "vrel/system/io/impls.h"
 #include "vrel/system/panic/panic.h"
 #include "vrel/system/process/process.h"
 #include "vrel/system/sync/static_rwlock.h"
-#include "vrel/system/sys/unix/stdio.h"
 #include "vrel/system/sys_common/backtrace.h"
 #include "vrel/system/sys_common/thread_info.h"
 #include "vrel/system/sys_common/util.h"
@@ -37,12 +39,12 @@ constinit sync::StaticRWLock HOOK_LOCK;
 // FIRST_PANIC: true until the first report that printed the backtrace hint.
 constinit std::atomic<bool> FIRST_PANIC{true};
 
-// Gathers a report on the stack and hands it to its destination in as few writes as it can
-// (one for a report of ordinary length), so that reports of threads panicking at the same time
-// do not interleave mid-line. Write errors are ignored.
+// Gathers a report on the stack and hands it to the panic output stream in as few writes as
+// it can (one for a report of ordinary length), so that reports of threads panicking at the
+// same time do not interleave mid-line. Write errors are ignored.
 class ReportWriter final : public fmt::Write {
  public:
-  explicit ReportWriter(io::Write& out) noexcept : out_(&out) {}
+  ReportWriter() noexcept = default;
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
   ~ReportWriter() { flush(); }
@@ -51,7 +53,7 @@ class ReportWriter final : public fmt::Write {
     if (s.len() > sizeof(buf_) - len_) {
       flush();
       if (s.len() > sizeof(buf_)) {
-        (void)out_->write_all(s.as_bytes());
+        (void)out_.write_all(s.as_bytes());
         return Ok();
       }
     }
@@ -61,16 +63,20 @@ class ReportWriter final : public fmt::Write {
   }
 
   void flush() noexcept {
-    if (len_ != 0) (void)out_->write_all(Slice<u8>(buf_, len_));
+    if (len_ != 0) (void)out_.write_all(Slice<u8>(buf_, len_));
     len_ = 0;
   }
 
-  io::Write& inner() noexcept { return *out_; }
-
  private:
-  io::Write* out_;
+  sys::unix::stdio::Stderr out_ = sys::unix::stdio::panic_output();
   u8 buf_[512];
   usize len_ = 0;
+};
+
+// What follows the report line: the backtrace, or the one-time hint, or nothing.
+struct ReportTail {
+  sys_common::backtrace::BacktraceStyle style;
+  bool hint;
 };
 
 // "thread panicked while ...": the double-panic verdicts, which end the process at once.
@@ -80,30 +86,34 @@ class ReportWriter final : public fmt::Write {
   process::abort();
 }
 
-void default_hook_hint(ReportWriter& w, sys_common::backtrace::BacktraceStyle style) {
-  using sys_common::backtrace::BacktraceStyle;
-  switch (style) {
-    case BacktraceStyle::Short:
-    case BacktraceStyle::Full:
-      w.flush();
-      (void)sys_common::backtrace::print(
-          w.inner(), style == BacktraceStyle::Full ? sys_common::backtrace::PrintFmt::Full
-                                                   : sys_common::backtrace::PrintFmt::Short);
-      break;
-    case BacktraceStyle::RuntimeDisabled:
-      if (FIRST_PANIC.exchange(false, std::memory_order_seq_cst))
-        (void)w.write_str("note: run with `VREL_BACKTRACE=1` environment variable to display a backtrace\n");
-      break;
-    case BacktraceStyle::Disabled:
-      break;
-  }
-}
-
 void call_default_hook(void*, const PanicInfo* info) { default_hook(*info); }
 void drop_nothing(void*) {}
 constexpr panic::HookTable DEFAULT_HOOK_TABLE = {&drop_nothing, 0, 1, &call_default_hook};
 
 }  // namespace
+
+}  // namespace vrel::panicking
+
+template <>
+struct vrel::fmt::Display<vrel::panicking::ReportTail> {
+  static fmt::Result fmt(const panicking::ReportTail& t, fmt::Formatter& f) {
+    using sys_common::backtrace::BacktraceStyle;
+    switch (t.style) {
+      case BacktraceStyle::Short:
+        return fmt::Display<sys_common::backtrace::DisplayBacktrace>::fmt({sys_common::backtrace::PrintFmt::Short}, f);
+      case BacktraceStyle::Full:
+        return fmt::Display<sys_common::backtrace::DisplayBacktrace>::fmt({sys_common::backtrace::PrintFmt::Full}, f);
+      case BacktraceStyle::RuntimeDisabled:
+        if (t.hint) return f.write_str("note: run with `VREL_BACKTRACE=1` environment variable to display a backtrace\n");
+        return Ok();
+      case BacktraceStyle::Disabled:
+        break;
+    }
+    return Ok();
+  }
+};
+
+namespace vrel::panicking {
 
 // ---- the report ------------------------------------------------------------------------
 
@@ -125,23 +135,19 @@ void default_hook(const PanicInfo& info) {
   Option<thread::Thread> thread = sys_common::thread_info::current_thread();
   const Str name = thread.is_some() ? thread->name().unwrap_or("<unnamed>") : Str("<unnamed>");
 
-  auto write = [&](io::Write& out) {
-    ReportWriter w(out);
-    (void)fmt::write<"thread '{}' panicked at '{}', {}\n">(w, name, msg, location);
-    default_hook_hint(w, style);
-  };
+  const ReportTail tail{style, style == BacktraceStyle::RuntimeDisabled &&
+                                   FIRST_PANIC.exchange(false, std::memory_order_seq_cst)};
 
-  if (Option<io::LocalStream> capture = io::set_output_capture(None); capture.is_some()) {
-    {
-      auto guard = sync::ignore_poison((*capture)->lock());
-      io::VecWriter out(*guard);
-      write(out);
-    }
-    (void)io::set_output_capture(std::move(capture));
-  } else {
-    sys::unix::stdio::Stderr err = sys::unix::stdio::panic_output();
-    write(err);
-  }
+  fmt::with_args<"thread '{}' panicked at '{}', {}\n{}">(
+      [](const fmt::Arguments& report) {
+        // Into this thread's capture if it has one (a capture slot already destroyed at
+        // thread exit counts as none: the report must not fail for it), else standard error.
+        if (!io::print_to_buffer_if_capture_used(report)) {
+          ReportWriter err;
+          (void)fmt::write(err, report);
+        }
+      },
+      name, msg, location, tail);
 }
 
 // ---- raising ---------------------------------------------------------------------------
@@ -205,7 +211,8 @@ void resume_unwind(AnyBox payload) { panicking::panic_without_hook(std::move(pay
 
 using namespace vrel;
 
-void __vrel_end_short_backtrace(void (*f)(void*), void* data) {
+// (Its own frame: never inlined into a caller, nor specialized for one.)
+[[gnu::noinline, gnu::noipa]] void __vrel_end_short_backtrace(void (*f)(void*), void* data) {
   f(data);
   // Keeps the call from becoming a jump, so this frame stays on the stack under the panic.
   __asm__ volatile("" ::: "memory");

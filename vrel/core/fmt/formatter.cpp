@@ -122,6 +122,10 @@ Result Formatter::pad_formatted_parts_slow(const num::Formatted& formatted, usiz
 }
 
 Result Formatter::write_formatted_parts(const num::Formatted& formatted) {
+  // A short rendering (nearly every float) reaches the sink in one piece: the same text as
+  // part by part, for one sink call instead of up to seven.
+  u8 buf[64];
+  if (Option<usize> n = formatted.write(SliceMut<u8>(buf))) return out_->write_str(Str::from_utf8_unchecked(buf, *n));
   static constexpr Str ZEROES = "0000000000000000000000000000000000000000000000000000000000000000";
   if (!formatted.sign.is_empty()) VREL_TRY(out_->write_str(formatted.sign));
   for (const num::Part& p : formatted.parts) {

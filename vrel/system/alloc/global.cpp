@@ -7,6 +7,7 @@
 #include "vrel/system/alloc/alloc.h"
 #include "vrel/system/sys/unix/alloc.h"
 #include "vrel/system/sys/unix/os.h"
+#include "vrel/system/sys_common/util.h"
 
 #include <atomic>
 
@@ -44,20 +45,6 @@ namespace {
 // The installed hook; null means the default hook.
 std::atomic<AllocErrorHook> HOOK{nullptr};
 
-// Unbuffered standard error, for reports that must not allocate.
-struct RawStderr final : fmt::Write {
-  fmt::Result write_str(Str s) override {
-    sys::unix::write_all_raw(2, s.as_ptr(), s.len());
-    return Ok();
-  }
-};
-
-// The last-resort printer: formats straight into descriptor 2, ignoring failures.
-void dumb_print(const fmt::Arguments& args) noexcept {
-  RawStderr err;
-  (void)fmt::write(err, args);
-}
-
 }  // namespace
 
 void set_alloc_error_hook(AllocErrorHook hook) noexcept { HOOK.exchange(hook, std::memory_order_seq_cst); }
@@ -68,8 +55,8 @@ AllocErrorHook take_alloc_error_hook() noexcept {
 }
 
 void default_alloc_error_hook(Layout layout) noexcept {
-  fmt::with_args<"memory allocation of {} bytes failed\n">([](const fmt::Arguments& a) { dumb_print(a); },
-                                                             layout.size());
+  fmt::with_args<"memory allocation of {} bytes failed\n">(
+      [](const fmt::Arguments& a) { sys_common::util::dumb_print(a); }, layout.size());
 }
 
 Result<u8*, AllocError> System::allocate(Layout layout) noexcept {

@@ -104,14 +104,14 @@ CStr CStr::from_index(usize i, Location loc) const {
   return CStr(ptr_ + i, len_ - i);
 }
 
-std::strong_ordering CStr::operator<=>(const CStr& o) const noexcept {
+int CStr::compare(const CStr& o) const noexcept {
   const usize a = len_ - 1, b = o.len_ - 1;
   const usize n = a < b ? a : b;
   if (n != 0) {
     const int c = std::memcmp(ptr_, o.ptr_, n);
-    if (c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (c != 0) return c;
   }
-  return a <=> b;
+  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 // ---- CString ------------------------------------------------------------------------------

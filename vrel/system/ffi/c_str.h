@@ -99,7 +99,7 @@ class CString;
 class VREL_API CStr {
  public:
   // The static single NUL.
-  constexpr CStr() noexcept : ptr_(reinterpret_cast<const u8*>("")), len_(1) {}
+  constexpr CStr() noexcept : ptr_(&NUL), len_(1) {}
 
   // The C string at `p` (its length is found with `strlen`). `p` must be NUL-terminated.
   static CStr from_ptr(const char* p) noexcept;
@@ -123,11 +123,14 @@ class VREL_API CStr {
 
   // The bytes before the NUL, compared as unsigned bytes (a prefix orders first).
   bool operator==(const CStr& o) const noexcept { return to_bytes() == o.to_bytes(); }
-  std::strong_ordering operator<=>(const CStr& o) const noexcept;
+  std::strong_ordering operator<=>(const CStr& o) const noexcept { return compare(o) <=> 0; }
+  // Negative, zero or positive as this orders before, with or after `o`.
+  int compare(const CStr& o) const noexcept;
 
  private:
   constexpr CStr(const u8* p, usize len) noexcept : ptr_(p), len_(len) {}
 
+  static constexpr u8 NUL = 0;
   const u8* ptr_;
   usize len_;  // including the NUL
 };

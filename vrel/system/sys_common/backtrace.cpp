@@ -33,6 +33,11 @@ BacktraceStyle vrel_backtrace_env() {
   return from_cache(cached);
 }
 
-io::Result<Unit> print(io::Write&, PrintFmt) { return Ok(); }
+io::Result<Unit> print(io::Write& w, PrintFmt format) { return io::write<"{}">(w, DisplayBacktrace{format}); }
 
 }  // namespace vrel::sys_common::backtrace
+
+vrel::fmt::Result vrel::fmt::Display<vrel::sys_common::backtrace::DisplayBacktrace>::fmt(
+    const sys_common::backtrace::DisplayBacktrace&, fmt::Formatter&) {
+  return Ok();
+}

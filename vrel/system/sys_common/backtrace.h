@@ -8,10 +8,12 @@
 // is read once per process and the answer cached (ENABLED: 0 not read yet, 1 RuntimeDisabled,
 // 2 Short, 3 Full); later changes are not seen.
 //
-// `print` writes the panic backtrace of the calling thread in the given format. Resolving
-// frames is not part of the library yet: it writes nothing.
+// `print` writes the panic backtrace of the calling thread in the given format, through
+// `DisplayBacktrace`, whose display is the whole backtrace text. Resolving frames is not part
+// of the library yet: both write nothing.
 #pragma once
 
+#include "vrel/core/fmt/traits.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/result.h"
 #include "vrel/system/io/error.h"
@@ -26,4 +28,13 @@ VREL_API BacktraceStyle vrel_backtrace_env();
 
 VREL_API io::Result<Unit> print(io::Write& w, PrintFmt format);
 
+struct DisplayBacktrace {
+  PrintFmt format;
+};
+
 }  // namespace vrel::sys_common::backtrace
+
+template <>
+struct vrel::fmt::Display<vrel::sys_common::backtrace::DisplayBacktrace> {
+  VREL_API static fmt::Result fmt(const sys_common::backtrace::DisplayBacktrace& b, fmt::Formatter& f);
+};

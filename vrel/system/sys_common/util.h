@@ -2,16 +2,22 @@
 // output stream (descriptor 2); `abort` is the fatal runtime error; `report_overflow` the
 // stack-overflow report.
 //
-//   vrel::sys_common::util::abort<"the thread table is corrupt: {}">(n);   // never returns
+//   vrel::fmt::with_args<"memory allocation of {} bytes failed\n">(
+//       [](const vrel::fmt::Arguments& a) { vrel::sys_common::util::dumb_print(a); }, size);
+//   vrel::sys_common::util::abort<"stack overflow">();   // never returns
 //
 // For the reports written while the process may be failing: fatal runtime errors, allocation
-// failure, stack overflow, double panics. It takes no lock and allocates nothing of its own.
-// Every error is ignored: with descriptor 2 closed it returns normally and prints nothing.
+// failure, stack overflow, double panics. It takes no lock and allocates nothing of its own
+// (the text is gathered in a fixed buffer on the stack and written out whenever that is full
+// and at the end, so a short report leaves in one write and is not torn by other threads'
+// output). Every error is ignored: with descriptor 2 closed it returns normally and prints
+// nothing; a write that fails for another reason ends the output there. Bytes formatted
+// before a formatting function panicked are still written.
 //
 // `abort` writes "fatal runtime error: " + the message + a line feed through `dumb_print` and
-// ends the process with SIGABRT: no clean-up, no unwinding. `report_overflow` writes "\n" +
-// "thread '" + the current thread's name ("<unknown>" for an unnamed one) + "' has overflowed
-// its stack" + "\n".
+// ends the process with SIGABRT: no clean-up, no unwinding, no exit hooks. `report_overflow`
+// writes "\n" + "thread '" + the current thread's name ("<unknown>" for an unnamed one) + "'
+// has overflowed its stack" + "\n".
 #pragma once
 
 #include "vrel/core/fmt/arguments.h"

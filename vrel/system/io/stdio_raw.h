@@ -1,0 +1,104 @@
+// The raw standard streams: the platform streams with a closed descriptor treated as a stream
+// that accepts everything and yields nothing.
+//
+//   vrel::io::StdoutRaw out = vrel::io::stdout_raw();
+//   (void)out.write_all(bytes);   // unbuffered; with descriptor 1 closed, a silent success
+//
+// When an operation fails with the platform's "bad descriptor" error (EBADF: the descriptor
+// is closed), the failure becomes a fixed success (`handle_ebadf`):
+//   read, read_vectored, read_to_end, read_to_string       0 bytes (end of stream)
+//   write, write_vectored                                  every byte offered
+//   write_all, write_all_vectored, write_fmt, flush        success
+// Every other failure is reported unchanged. No buffer and no lock: concurrent writers may
+// interleave at system-call granularity. The standard streams' process-wide handles are built
+// on these. `StdinRaw` reads never look at the destination's old bytes (no zeroing needed).
+#pragma once
+
+#include "vrel/alloc/string.h"
+#include "vrel/alloc/vec.h"
+#include "vrel/core/fmt/arguments.h"
+#include "vrel/core/fmt/traits.h"
+#include "vrel/core/macros.h"
+#include "vrel/core/result.h"
+#include "vrel/core/slice/slice.h"
+#include "vrel/core/types.h"
+#include "vrel/system/io/error.h"
+#include "vrel/system/io/io_slice.h"
+#include "vrel/system/io/read.h"
+#include "vrel/system/io/write.h"
+#include "vrel/system/sys/unix/stdio.h"
+
+#include <utility>
+
+namespace vrel::io {
+
+// `r`, or `Ok(value)` in place of an EBADF failure.
+template <class T>
+Result<T> handle_ebadf(Result<T> r, T value) {
+  if (VREL_UNLIKELY(r.is_err()) && sys::unix::stdio::is_ebadf(r.unwrap_err_unchecked())) return Ok(std::move(value));
+  return r;
+}
+
+class VREL_API StdinRaw final : public Read {
+ public:
+  Result<usize> read(SliceMut<u8> buf) override;
+  Result<usize> read_vectored(SliceMut<IoSliceMut> bufs) override;
+  bool is_read_vectored() const override { return true; }
+  Initializer initializer() const override { return Initializer::nop(); }
+  Result<usize> read_to_end(Vec<u8>& buf) override;
+  Result<usize> read_to_string(String& buf) override;
+
+ private:
+  sys::unix::stdio::Stdin inner_;
+};
+
+class VREL_API StdoutRaw final : public Write {
+ public:
+  Result<usize> write(Slice<u8> buf) override;
+  Result<usize> write_vectored(Slice<IoSlice> bufs) override;
+  bool is_write_vectored() const override { return true; }
+  Result<Unit> flush() override;
+  Result<Unit> write_all(Slice<u8> buf) override;
+  Result<Unit> write_all_vectored(SliceMut<IoSlice> bufs) override;
+  Result<Unit> write_fmt(const fmt::Arguments& args) override;
+
+ private:
+  sys::unix::stdio::Stdout inner_;
+};
+
+class VREL_API StderrRaw final : public Write {
+ public:
+  Result<usize> write(Slice<u8> buf) override;
+  Result<usize> write_vectored(Slice<IoSlice> bufs) override;
+  bool is_write_vectored() const override { return true; }
+  Result<Unit> flush() override;
+  Result<Unit> write_all(Slice<u8> buf) override;
+  Result<Unit> write_all_vectored(SliceMut<IoSlice> bufs) override;
+  Result<Unit> write_fmt(const fmt::Arguments& args) override;
+
+ private:
+  sys::unix::stdio::Stderr inner_;
+};
+
+// The raw streams of descriptors 0, 1 and 2. They never fail.
+inline StdinRaw stdin_raw() noexcept { return StdinRaw(); }
+inline StdoutRaw stdout_raw() noexcept { return StdoutRaw(); }
+inline StderrRaw stderr_raw() noexcept { return StderrRaw(); }
+
+}  // namespace vrel::io
+
+namespace vrel::fmt {
+// StdinRaw { .. }, StdoutRaw { .. }, StderrRaw { .. }
+template <>
+struct Debug<io::StdinRaw> {
+  VREL_API static Result fmt(const io::StdinRaw&, Formatter& f);
+};
+template <>
+struct Debug<io::StdoutRaw> {
+  VREL_API static Result fmt(const io::StdoutRaw&, Formatter& f);
+};
+template <>
+struct Debug<io::StderrRaw> {
+  VREL_API static Result fmt(const io::StderrRaw&, Formatter& f);
+};
+}  // namespace vrel::fmt

@@ -1,0 +1,37 @@
+#include "vrel/system/sys/unix/condvar.h"
+
+#include <sys/time.h>
+#include <time.h>
+
+namespace vrel::sys::unix {
+
+namespace condvar_internal {
+
+time::Timespec deadline(i64 sec, i64 usec, time::Duration d) noexcept {
+  const i64 nsec = static_cast<i64>(d.subsec_nanos()) + usec * 1000;
+  const i64 extra = nsec / 1'000'000'000;
+  const i64 rest = nsec % 1'000'000'000;
+  const i64 secs = d.as_secs() > static_cast<u64>(INT64_MAX) ? INT64_MAX : static_cast<i64>(d.as_secs());
+  i64 out;
+  if (__builtin_add_overflow(sec, extra, &out) || __builtin_add_overflow(out, secs, &out)) return TIMESPEC_MAX;
+  return time::Timespec{out, rest};
+}
+
+}  // namespace condvar_internal
+
+bool Condvar::wait_timeout(Mutex& m, time::Duration d) noexcept {
+  if (d > condvar_internal::MAX_WAIT) d = condvar_internal::MAX_WAIT;
+  // The platform waits for a wall-clock deadline; the verdict comes from the monotonic clock,
+  // so that a jump of the wall clock can end a wait early or late but never fakes a time-out.
+  const time::Instant start = time::Instant::now();
+  ::timeval now{};
+  (void)::gettimeofday(&now, nullptr);
+  const time::Timespec dl = condvar_internal::deadline(now.tv_sec, now.tv_usec, d);
+  ::timespec ts{};
+  ts.tv_sec = dl.tv_sec;
+  ts.tv_nsec = dl.tv_nsec;
+  (void)pthread_cond_timedwait(&inner_, m.raw(), &ts);
+  return time::Instant::now().checked_sub_instant(start).unwrap_or(time::Duration::ZERO) < d;
+}
+
+}  // namespace vrel::sys::unix
