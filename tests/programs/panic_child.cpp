@@ -87,7 +87,7 @@ int marker() {
 int exports() {
   const char* names[] = {"vrel_begin_unwind",   "vrel_panic",           "vrel_panic_with_hook",
                          "__vrel_end_short_backtrace", "__vrel_start_panic", "__vrel_panic_cleanup",
-                         "__vrel_drop_panic",   "__vrel_foreign_exception", "vrel_eh_personality", "__vrel_try"};
+                         "__vrel_drop_panic",   "__vrel_foreign_exception", "vrel_eh_personality", "__vrel_try", "vrel_lang_start"};
   int missing = 0;
   for (const char* n : names) {
     if (dlsym(RTLD_DEFAULT, n) == nullptr) {

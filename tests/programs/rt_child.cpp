@@ -7,10 +7,14 @@
 #include "vrel/system/process/process.h"
 #include "vrel/system/rt/rt.h"
 #include "vrel/system/sys/unix/fd.h"
+#include "vrel/system/sys/unix/stack_overflow.h"
+#include "vrel/system/sys/unix/thread.h"
 #include "vrel/system/sys_common/at_exit.h"
+#include "vrel/system/sys_common/thread_info.h"
 #include "vrel/system/thread/thread.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,6 +45,23 @@ volatile bool g_keep_going = true;
   pad[0] = static_cast<char>(n);
   if (!g_keep_going) return pad[0];
   return recurse(n + 1) + pad[0];
+}
+
+// A thread set up as the runtime sets up the threads it starts: its alternate signal stack and
+// its record with the guard below its stack; unnamed.
+int overflow_in_thread() {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t t;
+  auto body = [](void*) -> void* {
+    sys::unix::stack_overflow::Handler h = sys::unix::stack_overflow::make_handler();
+    sys_common::thread_info::set(sys::unix::thread::guard::current(), thread::Thread::new_(None));
+    return reinterpret_cast<void*>(static_cast<intptr_t>(recurse(0)));
+  };
+  if (pthread_create(&t, &attr, body, nullptr) != 0) return 1;
+  pthread_join(t, nullptr);
+  return 0;
 }
 
 int identity() {
@@ -148,6 +169,7 @@ int run(const std::string& mode) {
     process::abort();
   }
   if (mode == "overflow") return recurse(0);
+  if (mode == "overflow_thread") return overflow_in_thread();
   if (mode == "null") {
     volatile int* p = nullptr;
     return *p;

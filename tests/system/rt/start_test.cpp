@@ -71,6 +71,11 @@ TEST(Start, StackOverflowIsReportedAndAborts) {
   Outcome o = rt_child("overflow", how);
   EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
   EXPECT_EQ(o.err, "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n");
+
+  // A thread of its own, into the host's guard page below its stack; unnamed.
+  o = rt_child("overflow_thread", how);
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
+  EXPECT_EQ(o.err, "\nthread '<unknown>' has overflowed its stack\nfatal runtime error: stack overflow\n");
 }
 
 TEST(Start, OtherFaultsKeepTheirSignal) {

@@ -3,6 +3,7 @@
 #include "vrel/alloc/string.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/system/sys_common/thread_info.h"
+#include "vrel/system/thread/local/local_key.h"
 #include "vrel/system/thread/thread.h"
 #include "tests/support/panic.h"
 
@@ -69,6 +70,21 @@ TEST(ThreadInfo, SetOnAFreshThread) {
     EXPECT_TRUE(thread::Thread::ptr_eq(thread::current(), t));
     EXPECT_EQ(*sys_common::thread_info::stack_guard(), (sys_common::thread_info::Guard{0x1000, 0x2000}));
   }).join();
+}
+
+struct AsksForCurrent {
+  ~AsksForCurrent() { (void)thread::current(); }
+};
+
+// The record goes with the thread's other local values, in the order they were first used: a
+// value used after it is destroyed after it, and can no longer ask.
+TEST(CurrentDeathTest, AfterTheRecordIsGone) {
+  VREL_EXPECT_PANIC(std::thread([] {
+                      (void)thread::current();
+                      VREL_THREAD_LOCAL(LATE, AsksForCurrent, AsksForCurrent{});
+                      LATE.with([](AsksForCurrent&) {});
+                    }).join(),
+                    "use of std::thread::current() is not possible after the thread's local data has been destroyed");
 }
 
 TEST(Parker, OneStoredNotification) {

@@ -28,3 +28,7 @@ isize lang_start_internal(MainFn main, isize, const u8* const*) {
 }
 
 }  // namespace vrel::rt
+
+vrel::isize vrel_lang_start(vrel::rt::MainFn main, vrel::isize argc, const vrel::u8* const* argv) {
+  return vrel::rt::lang_start_internal(main, argc, argv);
+}

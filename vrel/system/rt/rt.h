@@ -47,6 +47,8 @@ inline constexpr i32 PANIC_EXIT_CODE = 101;
 // platform on demand).
 VREL_API isize lang_start_internal(MainFn main, isize argc, const u8* const* argv);
 
+static_assert(sizeof(MainTable) == 32 && sizeof(MainFn) == 16);
+
 namespace rt_internal {
 template <class F>
 i32 call(const void* data) {
@@ -73,3 +75,7 @@ int start(int argc, char** argv, F&& main) {
 }
 
 }  // namespace vrel::rt
+
+// The program start under its fixed name, for the compiler-generated entry: the same as
+// `rt::lang_start_internal`.
+extern "C" VREL_API vrel::isize vrel_lang_start(vrel::rt::MainFn main, vrel::isize argc, const vrel::u8* const* argv);
