@@ -1,8 +1,4 @@
 // The panic handler, the hook and its lock, the default report, and the catch side of a panic.
-//
-// (The platform streams' header comes first: its descriptor constants share their names with
-// the host C library's macros, which <atomic> brings in on this host.)
-#include "vrel/system/sys/unix/stdio.h"
 #include "vrel/system/panicking.h"
 
 #include "vrel/alloc/string.h"
@@ -19,7 +15,6 @@
 #include "vrel/system/sys_common/util.h"
 
 #include <atomic>
-#include <cstring>
 
 namespace vrel::panicking {
 
@@ -38,40 +33,6 @@ constinit sync::StaticRWLock HOOK_LOCK;
 
 // FIRST_PANIC: true until the first report that printed the backtrace hint.
 constinit std::atomic<bool> FIRST_PANIC{true};
-
-// Gathers a report on the stack and hands it to the panic output stream in as few writes as
-// it can (one for a report of ordinary length), so that reports of threads panicking at the
-// same time do not interleave mid-line. Write errors are ignored.
-class ReportWriter final : public fmt::Write {
- public:
-  ReportWriter() noexcept = default;
-  ReportWriter(const ReportWriter&) = delete;
-  ReportWriter& operator=(const ReportWriter&) = delete;
-  ~ReportWriter() { flush(); }
-
-  fmt::Result write_str(Str s) override {
-    if (s.len() > sizeof(buf_) - len_) {
-      flush();
-      if (s.len() > sizeof(buf_)) {
-        (void)out_.write_all(s.as_bytes());
-        return Ok();
-      }
-    }
-    std::memcpy(buf_ + len_, s.data(), s.len());
-    len_ += s.len();
-    return Ok();
-  }
-
-  void flush() noexcept {
-    if (len_ != 0) (void)out_.write_all(Slice<u8>(buf_, len_));
-    len_ = 0;
-  }
-
- private:
-  sys::unix::stdio::Stderr out_ = sys::unix::stdio::panic_output();
-  u8 buf_[512];
-  usize len_ = 0;
-};
 
 // What follows the report line: the backtrace, or the one-time hint, or nothing.
 struct ReportTail {
@@ -142,10 +103,9 @@ void default_hook(const PanicInfo& info) {
       [](const fmt::Arguments& report) {
         // Into this thread's capture if it has one (a capture slot already destroyed at
         // thread exit counts as none: the report must not fail for it), else standard error.
-        if (!io::print_to_buffer_if_capture_used(report)) {
-          ReportWriter err;
-          (void)fmt::write(err, report);
-        }
+        // (The panic output stream, gathered into as few writes as it takes, so that the
+        // reports of threads panicking at once do not interleave mid-line.)
+        if (!io::print_to_buffer_if_capture_used(report)) sys_common::util::dumb_print(report);
       },
       name, msg, location, tail);
 }
@@ -212,7 +172,12 @@ void resume_unwind(AnyBox payload) { panicking::panic_without_hook(std::move(pay
 using namespace vrel;
 
 // (Its own frame: never inlined into a caller, nor specialized for one.)
-[[gnu::noinline, gnu::noipa]] void __vrel_end_short_backtrace(void (*f)(void*), void* data) {
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noinline, gnu::noipa]]
+#endif
+void __vrel_end_short_backtrace(void (*f)(void*), void* data) {
   f(data);
   // Keeps the call from becoming a jump, so this frame stays on the stack under the panic.
   __asm__ volatile("" ::: "memory");

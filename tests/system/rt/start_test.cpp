@@ -53,8 +53,11 @@ TEST(Start, SignalSetUp) {
   EXPECT_TRUE(o.exited_with(0)) << o;
   EXPECT_EQ(o.out, "handlers altstack\nsigpipe ignored\n");
 
-  // Handlers the program installed before start-up stay, and no alternate stack is made.
-  o = rt_child("own_handlers");
+  // Handlers the program installed before start-up stay, and no alternate stack is made (the
+  // sanitizer runtimes' own alternate stack is turned off for this).
+  vrel_test::Spawn how;
+  how.env = vrel_test::no_sanitizer_signal_handlers();
+  o = rt_child("own_handlers", how);
   EXPECT_TRUE(o.exited_with(0)) << o;
   EXPECT_EQ(o.out, "segv kept\nbus kept\nno altstack\n");
 }

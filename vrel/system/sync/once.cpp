@@ -12,8 +12,9 @@ namespace vrel::sync {
 
 namespace {
 
-// A blocked caller, on its own stack until it has been signaled.
-struct alignas(4) Waiter {
+// A blocked caller, on its own stack until it has been signaled. (Its pointer members align it
+// to 8, leaving the two state bits of its address free.)
+struct Waiter {
   Option<thread::Thread> thread;
   std::atomic<bool> signaled;
   Waiter* next;
