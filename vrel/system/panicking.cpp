@@ -117,7 +117,7 @@ void begin_panic_fmt(const fmt::Arguments& msg, Location loc) {
   vrel_begin_unwind(&info);
 }
 
-void panic_without_hook(AnyBox payload) {
+void vrel_panic_without_hook(AnyBox payload) {
   count_internal::increase();
   RewrapBox holder(std::move(payload));
   BoxMeUp b = BoxMeUp::of(holder);
@@ -163,7 +163,7 @@ Hook take_hook(Location loc) {
   return Hook::from_raw(old.data, old.table);
 }
 
-void resume_unwind(AnyBox payload) { panicking::panic_without_hook(std::move(payload)); }
+void resume_unwind(AnyBox payload) { panicking::vrel_panic_without_hook(std::move(payload)); }
 
 }  // namespace vrel::panic
 
@@ -192,7 +192,7 @@ void vrel_begin_unwind(const PanicInfo* info) {
       BoxMeUp payload = BoxMeUp::of(holder);
       vrel_panic_with_hook(&payload, &msg, &loc);
     } else {
-      panicking::FormatPanicPayload holder(msg);
+      panicking::PanicPayload holder(msg);
       BoxMeUp payload = BoxMeUp::of(holder);
       vrel_panic_with_hook(&payload, &msg, &loc);
     }

@@ -65,7 +65,7 @@ template <class M>
 [[noreturn]] VREL_COLD VREL_API void begin_panic_fmt(const fmt::Arguments& msg, Location loc = {});
 
 // Counts the panic and raises `payload` with no hook and no report (a resumed panic).
-[[noreturn]] VREL_COLD VREL_API void panic_without_hook(AnyBox payload);
+[[noreturn]] VREL_COLD VREL_API void vrel_panic_without_hook(AnyBox payload);
 
 // The catch side: the payload of the exception object a catch point received; the panic is
 // over on this thread. A foreign exception ends the process ("Vrel cannot catch foreign

@@ -42,7 +42,7 @@ TEST(Payload, FormattedOnFirstUseOnlyAndMovedOut) {
   g_formats = 0;
   fmt::with_args<"a {} b">(
       [](const fmt::Arguments& args) {
-        FormatPanicPayload p(args);
+        PanicPayload p(args);
         BoxMeUp b = BoxMeUp::of(p);
         EXPECT_EQ(g_formats, 0);  // nothing is formatted before someone asks
         EXPECT_EQ(str(b.get().downcast_ref<String>()->as_str()), "a shown b");
@@ -57,7 +57,7 @@ TEST(Payload, FormattedOnFirstUseOnlyAndMovedOut) {
   // Taken without a `get` first: formatted then.
   fmt::with_args<"{}">(
       [](const fmt::Arguments& args) {
-        FormatPanicPayload p(args);
+        PanicPayload p(args);
         AnyBox owned = AnyBox::from_raw(BoxMeUp::of(p).take_box());
         EXPECT_EQ(str(owned.downcast_ref<String>()->as_str()), "shown");
       },

@@ -5,7 +5,7 @@
 
 namespace vrel::panicking {
 
-String& FormatPanicPayload::fill() {
+String& PanicPayload::fill() {
   if (string_.is_none()) {
     String s = String::with_capacity(inner_->capacity_hint());
     StringWriter w(s);
@@ -16,13 +16,13 @@ String& FormatPanicPayload::fill() {
   return *string_;
 }
 
-RawAnyBox FormatPanicPayload::take_box() {
+RawAnyBox PanicPayload::take_box() {
   String taken = std::move(fill());
   *string_ = String();
   return AnyBox::make(std::move(taken)).into_raw();
 }
 
-AnyRef FormatPanicPayload::get() { return AnyRef::of(fill()); }
+AnyRef PanicPayload::get() { return AnyRef::of(fill()); }
 
 namespace {
 // The owned empty value a `RewrapBox` keeps once its payload is out: zero-size, so no block

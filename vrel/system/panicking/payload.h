@@ -8,11 +8,12 @@
 // A holder lives on the panicking thread's stack for the whole panic; `get` may be called
 // before `take_box`, which is called at most once.
 //   StrPanicPayload      a constant text view; boxes a copy of the view (a `Str` payload).
-//   FormatPanicPayload   a format request; formats it into a `String` on first use (a failing
-//                        formatting function leaves what was written so far) and moves that
-//                        `String` out, leaving an empty one (a `String` payload).
-//   BeginPanicPayload<T> a value of the panic's own type; moves it into the box. Using it
-//                        after it was taken ends the process (`process::abort`).
+//   PanicPayload         a format request (the panic handler's); formats it into a `String` on
+//                        first use (a failing formatting function leaves what was written so
+//                        far) and moves that `String` out, leaving an empty one (a `String`
+//                        payload).
+//   BeginPanicPayload<T> `begin_panic`'s: a value of the panic's own type; moves it into the
+//                        box. Using it after it was taken ends the process (`process::abort`).
 //   RewrapBox            an already-owned payload (a resumed panic); hands it out and keeps
 //                        an owned empty value in its place.
 #pragma once
@@ -38,9 +39,9 @@ struct StrPanicPayload {
   AnyRef get() { return AnyRef::of(msg); }
 };
 
-class VREL_API FormatPanicPayload {
+class VREL_API PanicPayload {
  public:
-  explicit FormatPanicPayload(const fmt::Arguments& inner) noexcept : inner_(&inner) {}
+  explicit PanicPayload(const fmt::Arguments& inner) noexcept : inner_(&inner) {}
 
   RawAnyBox take_box();
   AnyRef get();
