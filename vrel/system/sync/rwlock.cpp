@@ -8,7 +8,8 @@
 namespace vrel::sync {
 
 namespace {
-constexpr alloc::Layout BLOCK = alloc::Layout::of<sys::unix::RWLock>();
+// Cache-line aligned, so that the platform lock's words start a line of their own.
+constexpr alloc::Layout BLOCK = alloc::Layout::from_size_align_unchecked(sizeof(sys::unix::RWLock), 64);
 }  // namespace
 
 MovableRWLock::MovableRWLock() {
