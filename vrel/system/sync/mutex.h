@@ -121,7 +121,7 @@ class [[nodiscard]] MutexGuard {
   MutexGuard(const Mutex<T>& m, poison::Guard g) noexcept : lock_(&m), poison_(g) {}
 
   static LockResult<MutexGuard> make(const Mutex<T>& m) noexcept {
-    const poison::Guard g{panicking::panicking()};
+    const poison::Guard g = poison::Guard::take();
     if (VREL_UNLIKELY(m.poison_.get())) return Err(PoisonError<MutexGuard>(MutexGuard(m, g)));
     return Ok(MutexGuard(m, g));
   }

@@ -169,7 +169,7 @@ class [[nodiscard]] RwLockWriteGuard {
   RwLockWriteGuard(const RwLock<T>& l, poison::Guard g) noexcept : lock_(&l), poison_(g) {}
 
   static LockResult<RwLockWriteGuard> make(const RwLock<T>& l) noexcept {
-    const poison::Guard g{panicking::panicking()};
+    const poison::Guard g = poison::Guard::take();
     if (VREL_UNLIKELY(l.poison_.get())) return Err(PoisonError<RwLockWriteGuard>(RwLockWriteGuard(l, g)));
     return Ok(RwLockWriteGuard(l, g));
   }
