@@ -49,5 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Sink sink;
   check(fmt::write<"{}">(sink, str::Utf8Lossy::from_bytes(in)).is_ok());
   check(sink.out == expect);
+  // The quoted form: valid UTF-8, quoted, and ASCII wherever the input was broken.
+  Sink dbg;
+  check(fmt::write<"{:?}">(dbg, str::Utf8Lossy::from_bytes(in)).is_ok());
+  check(dbg.out.size() >= 2 && dbg.out.front() == '"' && dbg.out.back() == '"');
+  check(str::from_utf8(Slice<u8>(reinterpret_cast<const u8*>(dbg.out.data()), dbg.out.size())).is_ok());
   return 0;
 }

@@ -66,6 +66,26 @@ int main() {
   word.push_str(Str("Σ"));
   (void)fmt::write<"text {:?} has {} bytes; repeated: {}\n">(out, word, word.len(), str::repeat("ab", 3));
 
+  // Numbers in every radix, parsing with precise errors.
+  (void)fmt::write<"\n255 = {:#x} = {:#o} = {:#010b} = {:e}; min i128 = {}\n">(out, 255, 255, 255, 255,
+                                                                             i128(u128(1) << 127));
+  (void)fmt::write<"parse: {:?} {:?} {:?}\n">(out, Str("-42").parse<i32>(), Str("300").parse<u8>(),
+                                              num::from_str_radix<u32>("zz", 36));
+
+  // An ordered map and sorting.
+  collections::BTreeMap<Str, u32> words;
+  for (Str w : {Str("pear"), Str("apple"), Str("fig"), Str("apple")}) {
+    if (Option<u32&> n = words.get_mut(w)) *n += 1;
+    else words.insert(w, 1);
+  }
+  Vec<i64> nums = {5, -3, 9, 0, -3, 12};
+  slice::sort(nums);
+  (void)fmt::write<"map: {:?}\nsorted: {:?}\n">(out, words, nums);
+
+  // Durations render in the unit that fits.
+  (void)fmt::write<"durations: {:?} {:?} {:.1?}\n">(out, time::Duration::from_millis(1500),
+                                                  time::Duration::from_micros(42), time::Duration::new_(0, 999'960'000));
+
   // Characters and escapes.
   (void)fmt::write<"escaped: {:?} {:?} {}\n">(out, Str("tab\there \"quoted\""), U'\u0301',
                                                 char_::is_alphabetic(U'é'));

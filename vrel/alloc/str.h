@@ -1,13 +1,18 @@
-// Owned results from borrowed text: copies, repetition, and copying into an existing buffer.
+// Owned results from borrowed text: copies, repetition, copying into an existing buffer, and
+// case conversion.
 //
 //   vrel::String s = vrel::str::to_owned("ab");
 //   vrel::String r = vrel::str::repeat("ab", 5);   // "ababababab", one allocation of 10 bytes
+//   vrel::str::to_lowercase("ΟΔΟΣ");               // "οδος": a word-final sigma becomes ς
 //
-// Every result is allocated at exactly its final size.
+// Copies and repetitions are allocated at exactly their final size. The case conversions
+// allocate the input's length once up front and grow only when the mapped text is longer
+// (ß upper-cases to SS, İ lower-cases to i followed by U+0307).
 #pragma once
 
 #include "vrel/alloc/string.h"
 #include "vrel/alloc/vec.h"
+#include "vrel/core/macros.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
 
@@ -21,5 +26,16 @@ inline String repeat(Str s, usize n) { return String::from_utf8_unchecked(vrel::
 
 // Makes `target` a copy of `s`, reusing its buffer.
 inline void clone_into(Str s, String& target) { target.assign(s); }
+
+// The text with every character replaced by its full lower-case mapping (one to three
+// characters). A capital sigma becomes the final form ς when a cased letter comes before it
+// and none after it, looking past case-ignorable characters (apostrophes, full stops,
+// combining marks) both ways; otherwise σ.
+VREL_API String to_lowercase(Str s);
+// The text with every character replaced by its full upper-case mapping; no context rule.
+VREL_API String to_uppercase(Str s);
+// Only A-Z (a-z) changed; every other byte copied as it is. Capacity exactly the length.
+VREL_API String to_ascii_lowercase(Str s);
+VREL_API String to_ascii_uppercase(Str s);
 
 }  // namespace vrel::str

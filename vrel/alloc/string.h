@@ -10,10 +10,17 @@
 // conversions from text allocate exactly the length. Moving a `String` moves the three words;
 // copying clones. `String` is not itself a sink: write formatted text into one with
 // `format_to` ("vrel/alloc/fmt.h") or through a `StringWriter`.
+//
+// From bytes and 16-bit units: `from_utf8` takes a `Vec<u8>` over as it is when it holds
+// UTF-8 and otherwise hands it back inside the error; `from_utf8_lossy` borrows valid input
+// and otherwise builds a new text with U+FFFD for each broken sequence; `from_utf16` rejects
+// a surrogate without its partner, `from_utf16_lossy` replaces it with U+FFFD. None of them
+// panics on bad input.
 #pragma once
 
 #include "vrel/alloc/boxed.h"
 #include "vrel/alloc/collections/try_reserve_error.h"
+#include "vrel/alloc/string_error.h"
 #include "vrel/alloc/vec.h"
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/fmt/write.h"
@@ -31,6 +38,8 @@
 namespace vrel {
 
 class String;
+template <class B>
+class Cow;
 
 namespace string_internal {
 
@@ -126,6 +135,19 @@ class VREL_API String {
   static String from(BoxStr&& b) noexcept;
   // The bytes become the text without validation: the caller guarantees UTF-8.
   static String from_utf8_unchecked(Vec<u8>&& bytes) noexcept { return String(std::move(bytes)); }
+  // The bytes become the text, buffer and all, when they are UTF-8; otherwise the error owns
+  // them, untouched.
+  static Result<String, FromUtf8Error> from_utf8(Vec<u8>&& bytes) noexcept;
+  // The bytes as text, borrowed when they are valid (the empty input included). Otherwise a
+  // new string of capacity `bytes.len()` holds the valid parts with one U+FFFD in place of
+  // each broken sequence. (`Cow` is "vrel/alloc/borrow/cow.h", which this header includes.)
+  static Cow<Str> from_utf8_lossy(Slice<u8> bytes);
+  // The UTF-16 units as text, with capacity starting at the unit count; a low surrogate
+  // without a high one before it, or a high one without a low one after it, fails.
+  static Result<String, FromUtf16Error> from_utf16(Slice<u16> units);
+  // The same, with U+FFFD for each surrogate that has no partner; the unit after a lone high
+  // surrogate is decoded afresh.
+  static String from_utf16_lossy(Slice<u16> units);
   static String from_raw_parts(u8* ptr, usize len, usize cap) noexcept {
     return String(Vec<u8>::from_raw_parts(ptr, len, cap));
   }
@@ -180,6 +202,11 @@ class VREL_API String {
     if (index >= len()) return index == len();
     return string_internal::is_char_start(vec_.as_ptr()[index]);
   }
+
+  // The text in lower (upper) case as a new string: see `str::to_lowercase` in
+  // "vrel/alloc/str.h".
+  String to_lowercase() const;
+  String to_uppercase() const;
 
   // ---- growth and shrinking ---------------------------------------------------------------
 
@@ -314,3 +341,7 @@ struct fmt::Debug<string::Drain> {
 };
 
 }  // namespace vrel
+
+// `from_utf8_lossy` hands out a `Cow<Str>`; its definition needs `String` complete, so it comes
+// last (it includes this header back, which is then already done).
+#include "vrel/alloc/borrow/cow.h"

@@ -1,4 +1,4 @@
-// The integer vocabulary of the library: fixed-width aliases and the unit type.
+// The number vocabulary of the library: fixed-width aliases and the unit type.
 //
 //   vrel::u64 n = 10; vrel::usize len = s.len();
 //
@@ -21,6 +21,8 @@ using i16 = std::int16_t;
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 using i128 = __int128;
+using f32 = float;
+using f64 = double;
 using usize = std::size_t;
 using isize = std::ptrdiff_t;
 

@@ -187,3 +187,14 @@ TEST(Formatter, WriteFmtUsesFreshOptions) {
 }
 
 }  // namespace
+
+namespace {
+TEST(BasicTypes, ValuesThatAreNotScalarsBecomeTheReplacementCharacter) {
+  const char32_t surrogate = 0xD800, too_big = 0x110000;
+  EXPECT_EQ(show<"{}{}">(surrogate, too_big), "\uFFFD\uFFFD");
+  EXPECT_EQ(show<"{:>2}">(surrogate), " \uFFFD");
+  RecordingSink sink;
+  static_cast<vrel::fmt::Write&>(sink).write_char(too_big).unwrap();
+  EXPECT_EQ(sink.out, "\uFFFD");
+}
+}  // namespace

@@ -46,6 +46,9 @@ TEST(Utf8Lossy, Display) {
   EXPECT_EQ(show<"[{:*>6.3}]">(lossy({'a', 'b', 'c', 'd'})), "[***abc]");
   EXPECT_EQ(show<"[{:>4}]">(lossy({})), "[    ]");
   EXPECT_EQ(show<"[{:>8}]">(lossy(broken)), "[a\uFFFDb\uFFFD]");
+  const std::vector<u8> mixed = {'a', '\t', '"', 0xC3, 0xA9, 0x05, 0xCC, 0x81, 0xF0, 0x90, 0x80, 'b', 0xFF};
+  EXPECT_EQ(show<"{:?}">(lossy(mixed)), "\"a\\t\\\"\u00e9\\u{5}\\u{301}\\xf0\\x90\\x80b\\xff\"");
+  EXPECT_EQ(show<"{:?}">(lossy({})), "\"\"");
   const str::Utf8LossyChunk c{"a", Slice<u8>(broken.data() + 1, 3)};
   EXPECT_EQ(show<"{:?}">(c), "Utf8LossyChunk { valid: \"a\", broken: [240, 144, 128] }");
 }

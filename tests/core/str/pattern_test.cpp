@@ -17,6 +17,8 @@ using vrel_test::show;
 
 namespace {
 
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
 Str S(const std::string& s) { return Str::from_raw_parts(s.data(), s.size()); }
 
 template <class Searcher>
@@ -234,6 +236,8 @@ TEST(StrOps, SearchAndTrim) {
   EXPECT_TRUE(Str("ababcab").trim_end_matches("ab") == "ababc");
   EXPECT_TRUE(Str("ab").trim_start_matches("") == "ab");
   EXPECT_TRUE(Str("123abc456").trim_matches([](char32_t c) { return c >= U'0' && c <= U'9'; }) == "abc");
+  EXPECT_TRUE(Str("12ab3").trim_start_matches(is_digit) == "ab3");
+  EXPECT_EQ(Str("ab3").find(is_digit), Option<usize>(2));
 }
 
 TEST(WhiteSpace, FixedList) {

@@ -17,9 +17,31 @@ template <usize N>
 class FixedBuf final : public Write {
  public:
   Result write_str(Str s) override {
-    if (VREL_UNLIKELY(s.len() > N - len_)) return Err(Error{});
-    __builtin_memcpy(buf_ + len_, s.data(), s.len());
-    len_ += s.len();
+    const usize n = s.len();
+    if (VREL_UNLIKELY(n > N - len_)) return Err(Error{});
+    char* dst = buf_ + len_;
+    const char* src = s.data();
+    // Most pieces are short: copy them with two overlapping words instead of a library call.
+    if constexpr (N < 16) {
+      __builtin_memcpy(dst, src, n);
+    } else if (n >= 8 && n <= 16) {
+      u64 a, b;
+      __builtin_memcpy(&a, src, 8);
+      __builtin_memcpy(&b, src + n - 8, 8);
+      __builtin_memcpy(dst, &a, 8);
+      __builtin_memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      u32 a, b;
+      __builtin_memcpy(&a, src, 4);
+      __builtin_memcpy(&b, src + n - 4, 4);
+      __builtin_memcpy(dst, &a, 4);
+      __builtin_memcpy(dst + n - 4, &b, 4);
+    } else if (n < 4) {
+      for (usize i = 0; i < n; ++i) dst[i] = src[i];
+    } else {
+      __builtin_memcpy(dst, src, n);
+    }
+    len_ = len_ + n;
     return Ok();
   }
   Str as_str() const noexcept { return Str::from_raw_parts(buf_, len_); }

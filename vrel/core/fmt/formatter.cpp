@@ -42,15 +42,17 @@ Result Formatter::pad_slow(Str s) {
   return post.write(*out_);
 }
 
-Result Formatter::write_prefix(Option<char32_t> sign, Option<Str> prefix) {
-  if (sign) VREL_TRY(out_->write_char(*sign));
-  if (prefix) VREL_TRY(out_->write_str(*prefix));
+// The sign (0 for none) with `write_char`, then the prefix. (Plain values rather than
+// optionals: they stay in registers.)
+Result Formatter::write_prefix(char32_t sign, Str prefix) {
+  if (sign != 0) VREL_TRY(out_->write_char(sign));
+  if (!prefix.is_empty()) VREL_TRY(out_->write_str(prefix));
   return Ok();
 }
 
 Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
   usize width = digits.len();
-  Option<char32_t> sign;
+  char32_t sign = 0;
   if (!is_nonnegative) {
     sign = U'-';
     width += 1;
@@ -58,14 +60,14 @@ Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
     sign = U'+';
     width += 1;
   }
-  Option<Str> pre;
-  if (alternate()) {
+  // The prefix is used only in the alternate form; otherwise it counts for nothing.
+  if (alternate())
     width += str_internal::char_count(prefix);
-    pre = prefix;
-  }
+  else
+    prefix = Str();
 
   if (width_.is_none() || width >= *width_) {
-    VREL_TRY(write_prefix(sign, pre));
+    VREL_TRY(write_prefix(sign, prefix));
     return out_->write_str(digits);
   }
   usize min = *width_;
@@ -75,7 +77,7 @@ Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
     u8 old_align = align_;
     fill_ = U'0';
     align_ = ALIGN_RIGHT;
-    VREL_TRY(write_prefix(sign, pre));
+    VREL_TRY(write_prefix(sign, prefix));
     PendingFill post = VREL_TRY(write_leading_fill(min - width, Alignment::Right));
     VREL_TRY(out_->write_str(digits));
     VREL_TRY(post.write(*out_));
@@ -84,7 +86,7 @@ Result Formatter::pad_integral(bool is_nonnegative, Str prefix, Str digits) {
     return Ok();
   }
   PendingFill post = VREL_TRY(write_leading_fill(min - width, Alignment::Right));
-  VREL_TRY(write_prefix(sign, pre));
+  VREL_TRY(write_prefix(sign, prefix));
   VREL_TRY(out_->write_str(digits));
   return post.write(*out_);
 }
@@ -120,6 +122,10 @@ Result Formatter::pad_formatted_parts_slow(const num::Formatted& formatted, usiz
 }
 
 Result Formatter::write_formatted_parts(const num::Formatted& formatted) {
+  // A short rendering (nearly every float) reaches the sink in one piece: the same text as
+  // part by part, for one sink call instead of up to seven.
+  u8 buf[64];
+  if (Option<usize> n = formatted.write(SliceMut<u8>(buf))) return out_->write_str(Str::from_utf8_unchecked(buf, *n));
   static constexpr Str ZEROES = "0000000000000000000000000000000000000000000000000000000000000000";
   if (!formatted.sign.is_empty()) VREL_TRY(out_->write_str(formatted.sign));
   for (const num::Part& p : formatted.parts) {

@@ -114,7 +114,7 @@ class VREL_API Formatter final : public Write {
 
  private:
   bool flag(u32 bit) const noexcept { return (flags_ >> bit) & 1; }
-  Result write_prefix(Option<char32_t> sign, Option<Str> prefix);
+  Result write_prefix(char32_t sign, Str prefix);
   Result pad_slow(Str s);
   Result pad_formatted_parts_slow(const num::Formatted& formatted, usize width);
 

@@ -8,6 +8,7 @@
 // forms and every float rendering end there. Nothing here allocates.
 #pragma once
 
+#include "vrel/core/fmt/traits.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
 #include "vrel/core/slice/slice.h"
@@ -19,6 +20,9 @@ namespace vrel::num {
 class Part {
  public:
   enum class Kind : u8 { Zero, Num, Copy };
+
+  // An empty run of zeros (so that part arrays can live on the stack uninitialised-free).
+  constexpr Part() noexcept : Part(Kind::Zero, 0, 0, nullptr) {}
 
   // `n` zero characters.
   static constexpr Part zero(usize n) noexcept { return Part(Kind::Zero, n, 0, nullptr); }
@@ -67,10 +71,12 @@ struct Formatted {
   Str sign;
   Slice<Part> parts;
 
-  // Length in characters, the sign included.
+  // Length in characters, the sign included; saturates at the largest word (a run of zeros as
+  // long as a precision of that size asks for cannot be counted otherwise).
   constexpr usize len() const noexcept {
     usize n = sign.len();
-    for (const Part& p : parts) n += p.len();
+    for (const Part& p : parts)
+      if (__builtin_add_overflow(n, p.len(), &n)) return ~usize(0);
     return n;
   }
   // Copies the rendering into `out`; the number of bytes written, or nothing when `out` is too
@@ -79,3 +85,9 @@ struct Formatted {
 };
 
 }  // namespace vrel::num
+
+// "Zero(3)", "Num(12)", "Copy([49, 46])".
+template <>
+struct vrel::fmt::Debug<vrel::num::Part> {
+  VREL_API static fmt::Result fmt(const num::Part& p, fmt::Formatter& f);
+};

@@ -1,5 +1,8 @@
 #include "vrel/core/str/lossy.h"
 
+#include "vrel/core/char/escape.h"
+#include "vrel/core/str/internal/utf8.h"
+
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/str/validations.h"
@@ -93,6 +96,31 @@ fmt::Result fmt::Display<str::Utf8Lossy>::fmt(const str::Utf8Lossy& l, fmt::Form
     if (!c->broken.is_empty()) VREL_TRY(f.write_char(U'\uFFFD'));
   }
   return Ok();
+}
+
+fmt::Result fmt::Debug<str::Utf8Lossy>::fmt(const str::Utf8Lossy& l, fmt::Formatter& f) {
+  VREL_TRY(f.write_char(U'"'));
+  str::Utf8LossyChunksIter chunks = l.chunks();
+  while (Option<str::Utf8LossyChunk> c = chunks.next()) {
+    // Unescaped runs go out in one piece.
+    const u8* p = c->valid.as_ptr();
+    const u8* const end = p + c->valid.len();
+    const u8* run = p;
+    while (p < end) {
+      const u8* at = p;
+      char_::EscapeDebug e = char_::escape_debug(str_internal::decode_forward(p));
+      if (e.len() == 1) continue;
+      VREL_TRY(f.write_str(Str::from_utf8_unchecked(run, static_cast<usize>(at - run))));
+      while (Option<char32_t> ch = e.next()) VREL_TRY(f.write_char(*ch));
+      run = p;
+    }
+    VREL_TRY(f.write_str(Str::from_utf8_unchecked(run, static_cast<usize>(end - run))));
+    for (u8 b : c->broken) {
+      const char hex[4] = {'\\', 'x', "0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 0xF]};
+      VREL_TRY(f.write_str(Str::from_raw_parts(hex, 4)));
+    }
+  }
+  return f.write_char(U'"');
 }
 
 }  // namespace vrel

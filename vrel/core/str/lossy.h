@@ -60,4 +60,10 @@ template <>
 struct fmt::Display<str::Utf8Lossy> {
   VREL_API static fmt::Result fmt(const str::Utf8Lossy& l, fmt::Formatter& f);
 };
+// Quoted: the valid text with the characters that `Debug` escapes escaped, and each broken byte
+// as \xNN.
+template <>
+struct fmt::Debug<str::Utf8Lossy> {
+  VREL_API static fmt::Result fmt(const str::Utf8Lossy& l, fmt::Formatter& f);
+};
 }  // namespace vrel

@@ -52,7 +52,7 @@ bool char_pattern_matches(const P& pat, char32_t c) {
   if constexpr (str::pattern::IS_CHAR<P>) return c == pat;
   else if constexpr (str::pattern::IS_CHAR_SET<P>) return str::pattern::pattern_internal::SliceEq{pat}.matches(c);
   else {
-    P f = pat;
+    std::decay_t<P> f = pat;
     return static_cast<bool>(f(c));
   }
 }

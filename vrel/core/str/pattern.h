@@ -242,11 +242,38 @@ struct TwoWaySearcher {
         const u8* const crits = h + crit_pos;
         const usize limit = hl > needle_last ? hl - needle_last : 0;  // positions with a tail byte
         usize pos = position;
-        while (pos < limit) {
-          if (!byteset_contains(tails[pos])) pos += nl;
-          else if (crits[pos] != crit_byte) pos += 1;
-          else break;
+        // Two forms of the same steps. Where skips are common their outcome is hard to
+        // predict, so the shift is chosen without a branch; where shifts by one are common (a
+        // run of bytes of the needle, say) a predicted branch is cheaper. A run of shifts by
+        // one switches to the second form, a skip switches back.
+        for (;;) {
+          usize ones = 0;
+          while (pos < limit) {
+            // (Arithmetic on 0/1, so that the compiler keeps it free of branches.)
+            const usize in_set = (byteset >> (tails[pos] & 63)) & 1;
+            const usize at_crit = crits[pos] == crit_byte;
+            if (VREL_UNLIKELY((in_set & at_crit) != 0)) goto candidate;
+            pos += nl ^ ((nl ^ 1) & (0 - in_set));  // 1 when in the set, else the needle length
+            ones = (ones + 1) & (0 - in_set);
+            if (VREL_UNLIKELY(ones > 8)) break;
+          }
+          while (pos < limit) {
+            if (!byteset_contains(tails[pos])) {
+              pos += nl;
+              break;
+            }
+            if (crits[pos] == crit_byte) goto candidate;
+            if (++pos >= limit) break;
+            if (!byteset_contains(tails[pos])) {
+              pos += nl;
+              break;
+            }
+            if (crits[pos] == crit_byte) goto candidate;
+            ++pos;
+          }
+          if (pos >= limit) break;
         }
+      candidate:
         if (!LONG && pos != position) memory = 0;
         position = pos;
       }
@@ -542,7 +569,7 @@ auto into_searcher(Str haystack, const P& pat) {
   } else if constexpr (IS_CHAR_SET<P>) {
     return CharSliceSearcher(haystack, pat);
   } else if constexpr (IS_PREDICATE<P>) {
-    return CharPredicateSearcher<P>(haystack, pat);
+    return CharPredicateSearcher<std::decay_t<P>>(haystack, pat);  // (a function becomes a pointer)
   } else {
     static_assert(pattern_internal::ALWAYS_FALSE<P>,
                   "a text pattern is a char32_t (write U'x', not 'x'), a text, a Slice<char32_t> of "

@@ -19,6 +19,7 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
 
+#include <compare>
 #include <type_traits>
 #include <utility>
 
@@ -208,10 +209,7 @@ class Str {
 
   // Lexicographic byte order, which for UTF-8 is also code point order.
   int compare(const Str& o) const noexcept;
-  bool operator<(const Str& o) const noexcept { return compare(o) < 0; }
-  bool operator<=(const Str& o) const noexcept { return compare(o) <= 0; }
-  bool operator>(const Str& o) const noexcept { return compare(o) > 0; }
-  bool operator>=(const Str& o) const noexcept { return compare(o) >= 0; }
+  std::strong_ordering operator<=>(const Str& o) const noexcept { return compare(o) <=> 0; }
 
  private:
   constexpr Str(const char* p, usize len) noexcept : ptr_(p), len_(len) {}

@@ -19,6 +19,14 @@ constexpr usize len_utf8(char32_t c) noexcept {
 // 16-bit units of the UTF-16 encoding of `c`.
 constexpr usize len_utf16(char32_t c) noexcept { return static_cast<u32>(c) < 0x10000 ? 1 : 2; }
 
+// `c` when it is a Unicode scalar, else U+FFFD. A `char32_t` can hold surrogates and values
+// above U+10FFFF, which have no UTF-8 form; the sinks that take any `char32_t` from callers
+// write the replacement character for them rather than bytes that are not UTF-8.
+constexpr char32_t scalar_or_replacement(char32_t c) noexcept {
+  u32 v = static_cast<u32>(c);
+  return (v >= 0xD800 && v < 0xE000) || v > 0x10FFFF ? U'\uFFFD' : c;
+}
+
 // Encodes the scalar `c` (not a surrogate, at most U+10FFFF) into `dst`, which has room for
 // four bytes; returns the number of bytes written (1 to 4).
 constexpr usize encode_utf8_raw(char32_t c, u8* dst) noexcept {

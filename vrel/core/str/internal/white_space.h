@@ -2,26 +2,22 @@
 #pragma once
 
 #include "vrel/core/types.h"
+#include "vrel/core/unicode/unicode_data.h"
 
 namespace vrel::str_internal {
 
-// Whether `c` has the Unicode White_Space property. (A fixed list of 25 code points; the one
-// place to switch to the generated property table.)
-constexpr bool is_white_space(char32_t c) noexcept {
+// Whether `c` has the Unicode White_Space property. ASCII is answered here (tab to carriage
+// return, and space); nothing else below U+0085 has it; the rest goes to the property table.
+inline bool is_white_space(char32_t c) noexcept {
   const u32 v = static_cast<u32>(c);
   if (v < 0x80) return v == 0x20 || (v >= 0x09 && v <= 0x0D);
-  switch (v) {
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return v >= 0x2000 && v <= 0x200A;
-  }
+  if (v < 0x85) return false;
+  return unicode::unicode_data::white_space::lookup(c);
 }
 
 // A callable form, so that searchers can name its type.
 struct IsWhiteSpace {
-  constexpr bool operator()(char32_t c) const noexcept { return is_white_space(c); }
+  bool operator()(char32_t c) const noexcept { return is_white_space(c); }
 };
 
 }  // namespace vrel::str_internal

@@ -1,0 +1,100 @@
+// Inputs for the sort tests: the shapes that exercise the different paths of both sorts, and an
+// element type that checks it is never lost, duplicated or used after being moved from.
+#pragma once
+
+#include "tests/core/slice/sort/raise_panic.h"
+#include "vrel/core/types.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sort_test {
+
+using vrel::u64;
+using vrel::usize;
+
+enum class Shape { Random, Sorted, Reversed, Sawtooth, AllEqual, FewValues, OrganPipe };
+
+inline const char* name(Shape s) {
+  switch (s) {
+    case Shape::Random: return "random";
+    case Shape::Sorted: return "sorted";
+    case Shape::Reversed: return "reversed";
+    case Shape::Sawtooth: return "sawtooth";
+    case Shape::AllEqual: return "all-equal";
+    case Shape::FewValues: return "few-values";
+    case Shape::OrganPipe: return "organ-pipe";
+  }
+  return "?";
+}
+
+inline constexpr Shape ALL_SHAPES[] = {Shape::Random,   Shape::Sorted,    Shape::Reversed, Shape::Sawtooth,
+                                       Shape::AllEqual, Shape::FewValues, Shape::OrganPipe};
+
+inline std::vector<u64> make(Shape s, usize n, u64 seed = 1) {
+  std::mt19937_64 rng(seed * 7919 + n);
+  std::vector<u64> v(n);
+  for (usize i = 0; i < n; ++i) {
+    switch (s) {
+      case Shape::Random: v[i] = rng(); break;
+      case Shape::Sorted: v[i] = i; break;
+      case Shape::Reversed: v[i] = n - i; break;
+      case Shape::Sawtooth: v[i] = i % 97; break;
+      case Shape::AllEqual: v[i] = 5; break;
+      case Shape::FewValues: v[i] = rng() % 10; break;
+      case Shape::OrganPipe: v[i] = i < n / 2 ? i : n - i; break;
+    }
+  }
+  return v;
+}
+
+inline constexpr usize LENGTHS[] = {0, 1, 2, 7, 20, 21, 49, 50, 129, 300, 1000, 1000000};
+
+// An element that knows whether it holds a value. Moving leaves the source empty (and not
+// trivially relocatable, so the sorts take their move-construct-and-destroy path); comparing
+// or destroying an element twice, or comparing an empty one, is reported.
+struct Tracked {
+  static inline long live = 0;
+  static inline bool misuse = false;
+  int key = -1;
+  int id = -1;  // -1: moved from
+
+  Tracked(int k, int i) : key(k), id(i) { ++live; }
+  Tracked(Tracked&& o) noexcept : key(o.key), id(o.id) {
+    if (o.id < 0) misuse = true;
+    o.id = -1;
+    ++live;
+  }
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(Tracked&& o) noexcept {
+    if (o.id < 0) misuse = true;
+    key = o.key;
+    id = o.id;
+    o.id = -1;
+    return *this;
+  }
+  ~Tracked() { --live; }
+};
+
+inline bool tracked_less(const Tracked& a, const Tracked& b) {
+  if (a.id < 0 || b.id < 0) Tracked::misuse = true;
+  return a.key < b.key;
+}
+
+// Every id 0 .. n-1 exactly once.
+inline ::testing::AssertionResult all_present(const std::vector<Tracked>& v) {
+  std::vector<int> ids;
+  for (const Tracked& t : v) ids.push_back(t.id);
+  std::sort(ids.begin(), ids.end());
+  for (usize i = 0; i < ids.size(); ++i)
+    if (ids[i] != static_cast<int>(i)) return ::testing::AssertionFailure() << "id " << i << " lost or duplicated";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace sort_test

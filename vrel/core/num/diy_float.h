@@ -1,0 +1,69 @@
+// `Fp`: an unsigned 64-bit significand with a binary exponent, the value f * 2^e. The working
+// number of the fast digit generator and of text-to-float conversion.
+//
+//   vrel::num::diy_float::Fp a{3, 0}, b{1ull << 63, -62};
+//   a.mul(b);            // the high half of the 128-bit product, rounded: {1, 2} ... = 3 * 2
+//   a.normalize();       // shifted left until bit 63 is set
+//
+// `mul` keeps only the rounded top 64 bits, so it loses up to half a unit; `normalize_to`
+// panics when it would have to shift right or would shift set bits out.
+#pragma once
+
+#include "vrel/core/fmt/traits.h"
+#include "vrel/core/macros.h"
+#include "vrel/core/types.h"
+
+#include <bit>
+
+namespace vrel::num::diy_float {
+
+struct Fp {
+  u64 f;
+  i16 e;
+
+  // The product's high 64 bits, rounded half up, with exponent e1 + e2 + 64.
+  constexpr Fp mul(const Fp& other) const noexcept {
+    const u64 mask = 0xFFFFFFFFull;
+    u64 a = f >> 32, b = f & mask;
+    u64 c = other.f >> 32, d = other.f & mask;
+    u64 ac = a * c, bc = b * c, ad = a * d, bd = b * d;
+    // The three middle terms and the rounding bit can carry into the high half.
+    u64 t = (bd >> 32) + (ad & mask) + (bc & mask) + (1ull << 31);
+    return Fp{ac + (ad >> 32) + (bc >> 32) + (t >> 32), static_cast<i16>(e + other.e + 64)};
+  }
+
+  // Shifted left until bit 63 is set. (Zero stays zero with the exponent lowered by 63, as
+  // halving steps of 32, 16, 8, 4, 2 and 1 would leave it.)
+  constexpr Fp normalize() const noexcept {
+    if (VREL_UNLIKELY(f == 0)) return Fp{0, static_cast<i16>(e - 63)};
+    const int shift = std::countl_zero(f);
+    return Fp{f << shift, static_cast<i16>(e - shift)};
+  }
+
+  // The same value with exponent `target`, which must not be above this one's; panics when
+  // set bits would be shifted out.
+  constexpr Fp normalize_to(i16 target) const;
+
+  constexpr bool operator==(const Fp&) const = default;
+};
+
+namespace diy_float_internal {
+[[noreturn]] VREL_COLD VREL_API void negative_shift();
+[[noreturn]] VREL_COLD VREL_API void bits_lost(u64 left, u64 right);
+}  // namespace diy_float_internal
+
+constexpr Fp Fp::normalize_to(i16 target) const {
+  const i32 edelta = static_cast<i32>(e) - target;
+  if (VREL_UNLIKELY(edelta < 0)) diy_float_internal::negative_shift();
+  const u64 shifted = edelta >= 64 ? 0 : f << edelta;
+  const u64 back = edelta >= 64 ? 0 : shifted >> edelta;
+  if (VREL_UNLIKELY(back != f)) diy_float_internal::bits_lost(back, f);
+  return Fp{shifted, target};
+}
+
+}  // namespace vrel::num::diy_float
+
+template <>
+struct vrel::fmt::Debug<vrel::num::diy_float::Fp> {
+  VREL_API static fmt::Result fmt(const num::diy_float::Fp& v, fmt::Formatter& f);
+};

@@ -1,0 +1,222 @@
+#include "vrel/core/num/flt2dec/strategy/dragon.h"
+
+#include "vrel/core/num/flt2dec/estimator.h"
+#include "vrel/core/num/flt2dec/tables.h"
+#include "vrel/core/num/float_assert.h"
+
+namespace vrel::num::flt2dec::strategy::dragon {
+
+using bignum::Big32x40;
+using std::strong_ordering;
+
+Big32x40& mul_pow10(Big32x40& x, usize n) {
+  VREL_DEBUG_ASSERT(n < 512);
+  if (n & 7) x.mul_small(POW10[n & 7]);
+  if (n & 8) x.mul_small(POW10[8]);
+  if (n & 16) x.mul_digits(Slice<u32>(POW10TO16));
+  if (n & 32) x.mul_digits(Slice<u32>(POW10TO32));
+  if (n & 64) x.mul_digits(Slice<u32>(POW10TO64));
+  if (n & 128) x.mul_digits(Slice<u32>(POW10TO128));
+  if (n & 256) x.mul_digits(Slice<u32>(POW10TO256));
+  return x;
+}
+
+namespace {
+
+// x / 10^n for the fix-up of exact mode: 10^9 at a time, then 2 * 10^rest, so that the result
+// is scale / (2 * 10^n).
+Big32x40& div_2pow10(Big32x40& x, usize n) {
+  while (n > 9) {
+    x.div_rem_small(POW10[9]);
+    n -= 9;
+  }
+  x.div_rem_small(TWOPOW10[n]);
+  return x;
+}
+
+// The next digit of mant / scale (below 10), subtracting it away.
+u8 div_rem_upto_16(Big32x40& mant, const Big32x40& scale, const Big32x40& scale2, const Big32x40& scale4,
+                   const Big32x40& scale8) {
+  u8 d = 0;
+  if (mant >= scale8) {
+    mant.sub(scale8);
+    d += 8;
+  }
+  if (mant >= scale4) {
+    mant.sub(scale4);
+    d += 4;
+  }
+  if (mant >= scale2) {
+    mant.sub(scale2);
+    d += 2;
+  }
+  if (mant >= scale) {
+    mant.sub(scale);
+    d += 1;
+  }
+  VREL_DEBUG_ASSERT(mant < scale);
+  VREL_DEBUG_ASSERT(d < 10);
+  return d;
+}
+
+}  // namespace
+
+Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
+  VREL_FLOAT_ASSERT(d.mant > 0, "d.mant > 0");
+  VREL_FLOAT_ASSERT(d.minus > 0, "d.minus > 0");
+  VREL_FLOAT_ASSERT(d.plus > 0, "d.plus > 0");
+  VREL_FLOAT_ASSERT(d.mant + d.plus >= d.mant, "d.mant.checked_add(d.plus).is_some()");
+  VREL_FLOAT_ASSERT(d.mant >= d.minus, "d.mant.checked_sub(d.minus).is_some()");
+  VREL_FLOAT_ASSERT(buf.len() >= MAX_SIG_DIGITS, "buf.len() >= MAX_SIG_DIGITS");
+
+  // "a is below b": a <= b when the interval ends read back as v, a < b otherwise.
+  const bool inclusive = d.inclusive;
+  auto below = [inclusive](const Big32x40& a, const Big32x40& b) {
+    strong_ordering c = a.cmp(b);
+    return inclusive ? c != strong_ordering::greater : c == strong_ordering::less;
+  };
+
+  i32 k = estimator::estimate_scaling_factor(d.mant + d.plus, d.exp);
+
+  // v = mant / scale, with the interval half-widths minus / scale and plus / scale.
+  Big32x40 mant = Big32x40::from_u64(d.mant);
+  Big32x40 minus = Big32x40::from_u64(d.minus);
+  Big32x40 plus = Big32x40::from_u64(d.plus);
+  Big32x40 scale = Big32x40::from_small(1);
+  if (d.exp < 0) {
+    scale.mul_pow2(static_cast<usize>(-d.exp));
+  } else {
+    mant.mul_pow2(static_cast<usize>(d.exp));
+    minus.mul_pow2(static_cast<usize>(d.exp));
+    plus.mul_pow2(static_cast<usize>(d.exp));
+  }
+  if (k >= 0) {
+    mul_pow10(scale, static_cast<usize>(k));
+  } else {
+    mul_pow10(mant, static_cast<usize>(-k));
+    mul_pow10(minus, static_cast<usize>(-k));
+    mul_pow10(plus, static_cast<usize>(-k));
+  }
+
+  // The estimate may be one too low: then the first digit would be zero.
+  {
+    Big32x40 upper = mant.clone();
+    upper.add(plus);
+    if (below(scale, upper)) {
+      k += 1;
+    } else {
+      mant.mul_small(10);
+      minus.mul_small(10);
+      plus.mul_small(10);
+    }
+  }
+
+  Big32x40 scale2 = scale.clone();
+  scale2.mul_pow2(1);
+  Big32x40 scale4 = scale.clone();
+  scale4.mul_pow2(2);
+  Big32x40 scale8 = scale.clone();
+  scale8.mul_pow2(3);
+
+  bool down, up;
+  usize i = 0;
+  for (;;) {
+    const u8 digit = div_rem_upto_16(mant, scale, scale2, scale4, scale8);
+    float_internal::at(buf, i++) = static_cast<u8>('0' + digit);
+    // Stop as soon as the digits so far (or one more in the last place) lie in the interval.
+    down = below(mant, minus);
+    Big32x40 upper = mant.clone();
+    upper.add(plus);
+    up = below(scale, upper);
+    if (down || up) break;
+    mant.mul_small(10);
+    minus.mul_small(10);
+    plus.mul_small(10);
+  }
+
+  // Both candidates fit: take the nearer; exactly halfway rounds up.
+  bool round = up;
+  if (up && down) {
+    mant.mul_pow2(1);
+    round = mant >= scale;
+  }
+  if (round) {
+    Option<u8> c = round_up(SliceMut<u8>(buf.data(), i));
+    if (c.is_some()) {
+      float_internal::at(buf, i++) = *c;
+      k += 1;
+    }
+  }
+  return Digits{i, static_cast<i16>(k)};
+}
+
+Digits format_exact(const Decoded& d, SliceMut<u8> buf, i16 limit) {
+  VREL_FLOAT_ASSERT(d.mant > 0, "d.mant > 0");
+  VREL_FLOAT_ASSERT(d.minus > 0, "d.minus > 0");
+  VREL_FLOAT_ASSERT(d.plus > 0, "d.plus > 0");
+  VREL_FLOAT_ASSERT(d.mant + d.plus >= d.mant, "d.mant.checked_add(d.plus).is_some()");
+  VREL_FLOAT_ASSERT(d.mant >= d.minus, "d.mant.checked_sub(d.minus).is_some()");
+
+  i32 k = estimator::estimate_scaling_factor(d.mant, d.exp);
+
+  Big32x40 mant = Big32x40::from_u64(d.mant);
+  Big32x40 scale = Big32x40::from_small(1);
+  if (d.exp < 0)
+    scale.mul_pow2(static_cast<usize>(-d.exp));
+  else
+    mant.mul_pow2(static_cast<usize>(d.exp));
+  if (k >= 0)
+    mul_pow10(scale, static_cast<usize>(k));
+  else
+    mul_pow10(mant, static_cast<usize>(-k));
+
+  // Fix the estimate up as if the value were already rounded to the buffer's length: v rounded
+  // up by half a unit of its last possible digit may reach the next power of ten.
+  {
+    Big32x40 half_ulp = scale.clone();
+    div_2pow10(half_ulp, buf.len());
+    half_ulp.add(mant);
+    if (half_ulp >= scale)
+      k += 1;
+    else
+      mant.mul_small(10);
+  }
+
+  usize len = k < limit ? 0 : static_cast<usize>(k - limit);
+  if (len > buf.len()) len = buf.len();
+
+  if (len > 0) {
+    Big32x40 scale2 = scale.clone();
+    scale2.mul_pow2(1);
+    Big32x40 scale4 = scale.clone();
+    scale4.mul_pow2(2);
+    Big32x40 scale8 = scale.clone();
+    scale8.mul_pow2(3);
+    for (usize i = 0; i < len; ++i) {
+      if (mant.is_zero()) {
+        // Exact: the rest are zeros and there is nothing to round.
+        for (usize j = i; j < len; ++j) float_internal::at(buf, j) = '0';
+        return Digits{len, static_cast<i16>(k)};
+      }
+      const u8 digit = div_rem_upto_16(mant, scale, scale2, scale4, scale8);
+      float_internal::at(buf, i) = static_cast<u8>('0' + digit);
+      mant.mul_small(10);
+    }
+  }
+
+  // Round to nearest on the rest (mant / scale is ten times it); ties go to the even digit,
+  // and a tie with no digit at all rounds up.
+  scale.mul_small(5);
+  const strong_ordering order = mant.cmp(scale);
+  if (order == strong_ordering::greater ||
+      (order == strong_ordering::equal && (len == 0 || (float_internal::at(buf, len - 1) & 1) == 1))) {
+    Option<u8> c = round_up(SliceMut<u8>(buf.data(), len));
+    if (c.is_some()) {
+      k += 1;
+      if (k > limit && len < buf.len()) float_internal::at(buf, len++) = *c;
+    }
+  }
+  return Digits{len, static_cast<i16>(k)};
+}
+
+}  // namespace vrel::num::flt2dec::strategy::dragon
