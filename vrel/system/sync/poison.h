@@ -110,7 +110,8 @@ class Flag {
 
   // Called by a guard's release, before unlocking.
   void done(const Guard& g) const noexcept {
-    if (VREL_UNLIKELY(!g.panicking && panicking::panicking())) failed_.store(true, std::memory_order_relaxed);
+    // (The process-wide answer first: while nobody panics, that one load decides.)
+    if (VREL_UNLIKELY(panicking::panicking()) && !g.panicking) failed_.store(true, std::memory_order_relaxed);
   }
   bool get() const noexcept { return failed_.load(std::memory_order_relaxed); }
 
