@@ -37,12 +37,13 @@ void BM_peer_pthread_mutex_uncontended(benchmark::State& state) {
 }
 BENCHMARK(BM_peer_pthread_mutex_uncontended);
 
-// Shared by the threads of one run.
+// Shared by the threads of one run; each starts a cache line, so that neither straddles two
+// lines nor shares one with the other.
 vrel::sync::Mutex<vrel::u64>& shared_vrel() {
-  static vrel::sync::Mutex<vrel::u64> m(0);
+  alignas(64) static vrel::sync::Mutex<vrel::u64> m(0);
   return m;
 }
-struct StdCounter {
+struct alignas(64) StdCounter {
   std::mutex m;
   uint64_t n = 0;
 } shared_std;
