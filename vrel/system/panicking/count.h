@@ -25,8 +25,14 @@ namespace count_internal {
 
 // Panics in progress on all threads together (the sum of the per-thread counts). Changed only
 // together with a thread's own count; read relaxed, because a thread's own count, which is
-// what the answer depends on, is only ever changed by that thread.
-VREL_API extern std::atomic<usize> GLOBAL_PANIC_COUNT;
+// what the answer depends on, is only ever changed by that thread. Every lock and unlock reads
+// it, so it has a cache line to itself: a neighbour written by the holder of a busy lock
+// would otherwise be pulled across processors by every waiter.
+struct alignas(64) PanicCount {
+  std::atomic<usize> value{0};
+};
+static_assert(sizeof(PanicCount) == 64);
+VREL_API extern PanicCount GLOBAL_PANIC_COUNT;
 
 // This thread's count of panics in progress.
 VREL_API usize local_count() noexcept;
@@ -43,7 +49,7 @@ VREL_COLD VREL_API bool local_is_nonzero() noexcept;
 
 // True while the calling thread is unwinding a panic.
 VREL_INLINE bool panicking() noexcept {
-  if (VREL_LIKELY(count_internal::GLOBAL_PANIC_COUNT.load(std::memory_order_relaxed) == 0)) return false;
+  if (VREL_LIKELY(count_internal::GLOBAL_PANIC_COUNT.value.load(std::memory_order_relaxed) == 0)) return false;
   return count_internal::local_is_nonzero();
 }
 
