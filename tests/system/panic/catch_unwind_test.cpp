@@ -69,7 +69,7 @@ TEST(CatchUnwind, CountsGoBackAfterACatch) {
     EXPECT_TRUE(c.panicked);
     EXPECT_FALSE(thread::panicking());
     EXPECT_EQ(local_count(), 0u);
-    EXPECT_EQ(GLOBAL_PANIC_COUNT.load(), 0u);
+    EXPECT_EQ(GLOBAL_PANIC_COUNT.value.load(), 0u);
   }
   EXPECT_EQ(seen, (std::vector<bool>{true, true}));  // destructors run while panicking
 }

@@ -77,6 +77,16 @@ TEST(Mutex, GuardGivesTheValueAndReleasesOnScopeExit) {
   EXPECT_EQ(*b.lock().unwrap(), 6);
 }
 
+struct PanicsWhenMade {
+  explicit PanicsWhenMade(int) { raise_panic("no value"); }
+};
+
+TEST(Mutex, ValueThatPanicsWhileMadeLeavesNothingBehind) {
+  // The block is given back on the way (the leak checker of the sanitizer run would see it).
+  EXPECT_EQ(panics([] { Mutex<PanicsWhenMade> m(std::in_place, 1); }), "no value");
+  EXPECT_EQ(panics([] { RwLock<PanicsWhenMade> l(std::in_place, 1); }), "no value");
+}
+
 TEST(Mutex, GuardReleasedByUnwindingPoisonsAndTheDataStaysReachable) {
   Mutex<int> m(1);
   EXPECT_EQ(panics([&] {

@@ -4,9 +4,9 @@
 #include "vrel/core/fmt/num.h"
 #include "vrel/system/sync/condvar.h"
 #include "vrel/system/sync/mutex.h"
+#include "vrel/system/sync/remutex.h"
 #include "vrel/system/sync/rwlock.h"
 #include "vrel/system/sync/static_mutex.h"
-#include "vrel/system/sys/unix/mutex.h"
 #include "tests/support/panic.h"
 #include "tests/system/sync/panic_support.h"
 
@@ -79,23 +79,28 @@ TEST(MutexThreads, ReleaseByAnAlreadyPanickingThreadDoesNotPoison) {
   EXPECT_EQ(*m.lock().unwrap(), 1);
 }
 
+struct Seen {
+  mutable std::atomic<int> v{0};  // changed through the shared access a guard gives
+};
+
 TEST(ReentrantMutexThreads, OtherThreadWaitsForTheLastUnlock) {
-  static sys::unix::ReentrantMutex m;
+  static ReentrantMutex<Seen> m(std::in_place);
   m.init();
-  m.lock();
-  m.lock();
-  std::atomic<bool> entered{false};
-  std::thread other([&] {
-    m.lock();
-    entered = true;
-    m.unlock();
-  });
-  m.unlock();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_FALSE(entered.load());  // still held once
-  m.unlock();
+  std::thread other;
+  {
+    ReentrantMutexGuard<Seen> first = m.lock();
+    {
+      ReentrantMutexGuard<Seen> second = m.lock();  // the holder gets in again
+      other = std::thread([] {
+        ReentrantMutexGuard<Seen> g = m.lock();
+        g->v.store(1);
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(first->v.load(), 0);  // still held once: the other thread is waiting
+  }
   other.join();
-  EXPECT_TRUE(entered.load());
+  EXPECT_EQ(m.lock()->v.load(), 1);
 }
 
 TEST(RwLockThreads, ReadersHoldTogetherWritersAlone) {

@@ -53,18 +53,16 @@ inline Option<LocalStream> set_output_capture(Option<LocalStream> sink) {
   return capture_internal::set_output_capture_slow(std::move(sink));
 }
 
+namespace capture_internal {
+VREL_API bool print_to_buffer(const fmt::Arguments& args);
+}  // namespace capture_internal
+
 // For the print entry points: when the calling thread has a capture, formats `args` into its
 // buffer and returns true; otherwise (or when the thread's slot is already destroyed) returns
 // false without doing anything. While formatting, the capture is out of the slot, so text that
 // a formatting function prints meanwhile goes to the real stream instead of deadlocking on the
 // buffer's mutex; it is put back afterwards, also when formatting panics. The buffer's mutex
 // is entered even when poisoned; write failures are ignored.
-inline bool print_to_buffer_if_capture_used(const fmt::Arguments& args);
-
-namespace capture_internal {
-VREL_API bool print_to_buffer(const fmt::Arguments& args);
-}  // namespace capture_internal
-
 inline bool print_to_buffer_if_capture_used(const fmt::Arguments& args) {
   if (VREL_LIKELY(!output_capture_used())) return false;
   return capture_internal::print_to_buffer(args);

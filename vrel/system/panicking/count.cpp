@@ -2,7 +2,7 @@
 
 namespace vrel::panicking::count_internal {
 
-std::atomic<usize> GLOBAL_PANIC_COUNT{0};
+PanicCount GLOBAL_PANIC_COUNT;
 
 namespace {
 // No destructor and a constant initial value: readable at any point of a thread's life,
@@ -13,13 +13,13 @@ namespace {
 usize local_count() noexcept { return LOCAL_PANIC_COUNT; }
 
 usize increase() noexcept {
-  GLOBAL_PANIC_COUNT.fetch_add(1, std::memory_order_relaxed);
+  GLOBAL_PANIC_COUNT.value.fetch_add(1, std::memory_order_relaxed);
   return ++LOCAL_PANIC_COUNT;
 }
 
 void decrease() noexcept {
   if (VREL_UNLIKELY(LOCAL_PANIC_COUNT == 0)) return;
-  GLOBAL_PANIC_COUNT.fetch_sub(1, std::memory_order_relaxed);
+  GLOBAL_PANIC_COUNT.value.fetch_sub(1, std::memory_order_relaxed);
   --LOCAL_PANIC_COUNT;
 }
 

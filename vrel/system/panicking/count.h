@@ -26,8 +26,14 @@ namespace count_internal {
 // GLOBAL_PANIC_COUNT: panics in progress on all threads together, the sum of the per-thread
 // counts. It only serves the fast path of `panicking`, so it is changed together with the
 // calling thread's own count and read relaxed: the answer depends on this thread's own count,
-// which no other thread changes.
-VREL_API extern std::atomic<usize> GLOBAL_PANIC_COUNT;
+// which no other thread changes. Every lock and unlock reads it, so it has a cache line to
+// itself: a neighbour written by the holder of a busy lock would otherwise be pulled across
+// processors by every waiter.
+struct alignas(64) PanicCount {
+  std::atomic<usize> value{0};
+};
+static_assert(sizeof(PanicCount) == 64);
+VREL_API extern PanicCount GLOBAL_PANIC_COUNT;
 
 // LOCAL_PANIC_COUNT: this thread's panics in progress (0 normal, 1 unwinding, 2 a destructor
 // or hook panicked during unwinding, 3 or more a hook panicked during that).
@@ -47,7 +53,7 @@ VREL_COLD VREL_API bool local_is_nonzero() noexcept;
 
 // True while the calling thread is unwinding a panic (exposed as `thread::panicking`).
 VREL_INLINE bool panicking() noexcept {
-  if (VREL_LIKELY(count_internal::GLOBAL_PANIC_COUNT.load(std::memory_order_relaxed) == 0)) return false;
+  if (VREL_LIKELY(count_internal::GLOBAL_PANIC_COUNT.value.load(std::memory_order_relaxed) == 0)) return false;
   return count_internal::local_is_nonzero();
 }
 

@@ -53,15 +53,16 @@ class WaitTimeoutResult {
 };
 
 // Binds a condition variable to the first mutex it is waited with. One word: the address of
-// that mutex's platform block, 0 until the first wait.
+// that mutex's platform mutex (which lives in a heap block and never moves, whatever its owner
+// does), 0 until the first wait.
 class VREL_API SameMutexCheck {
  public:
   constexpr SameMutexCheck() noexcept = default;
   SameMutexCheck(SameMutexCheck&& o) noexcept : addr_(o.addr_.load(std::memory_order_relaxed)) {}
   SameMutexCheck& operator=(SameMutexCheck&&) = delete;
 
-  void verify(const MovableMutex& m, Location loc = {}) const {
-    const usize addr = reinterpret_cast<usize>(&m.raw());
+  void verify(const sys::unix::Mutex& m, Location loc = {}) const {
+    const usize addr = reinterpret_cast<usize>(&m);
     usize seen = 0;
     if (VREL_LIKELY(addr_.compare_exchange_strong(seen, addr, std::memory_order_seq_cst) || seen == addr)) return;
     two_mutexes(loc);
@@ -88,7 +89,8 @@ class VREL_API Condvar {
   // Blocks until notified (or woken spuriously).
   template <class T>
   LockResult<MutexGuard<T>> wait(MutexGuard<T> guard, Location loc = {}) const {
-    wait_raw(guard.lock_->inner_, loc);
+    check_.verify(guard.b_->raw, loc);
+    inner_->wait(guard.b_->raw);
     return rewrap(std::move(guard));
   }
 
@@ -107,8 +109,9 @@ class VREL_API Condvar {
   template <class T>
   LockResult<std::pair<MutexGuard<T>, WaitTimeoutResult>> wait_timeout(MutexGuard<T> guard, time::Duration dur,
                                                                        Location loc = {}) const {
-    const bool woken = wait_timeout_raw(guard.lock_->inner_, dur, loc);
-    const bool poisoned = guard.lock_->poison_.get();
+    check_.verify(guard.b_->raw, loc);
+    const bool woken = inner_->wait_timeout(guard.b_->raw, dur);
+    const bool poisoned = guard.b_->poison.get();
     std::pair<MutexGuard<T>, WaitTimeoutResult> out(std::move(guard), WaitTimeoutResult(!woken));
     if (VREL_UNLIKELY(poisoned)) return Err(PoisonError<std::pair<MutexGuard<T>, WaitTimeoutResult>>(std::move(out)));
     return Ok(std::move(out));
@@ -138,18 +141,18 @@ class VREL_API Condvar {
   // The primitive waits, on a mutex held by the caller. `wait_timeout_raw` is true when woken
   // before `dur` had passed.
   void wait_raw(const MovableMutex& m, Location loc = {}) const {
-    check_.verify(m, loc);
+    check_.verify(m.raw(), loc);
     inner_->wait(m.raw());
   }
   bool wait_timeout_raw(const MovableMutex& m, time::Duration dur, Location loc = {}) const {
-    check_.verify(m, loc);
+    check_.verify(m.raw(), loc);
     return inner_->wait_timeout(m.raw(), dur);
   }
 
  private:
   template <class T>
   static LockResult<MutexGuard<T>> rewrap(MutexGuard<T>&& guard) {
-    if (VREL_UNLIKELY(guard.lock_->poison_.get())) return Err(PoisonError<MutexGuard<T>>(std::move(guard)));
+    if (VREL_UNLIKELY(guard.b_->poison.get())) return Err(PoisonError<MutexGuard<T>>(std::move(guard)));
     return Ok(std::move(guard));
   }
   static void release(sys::unix::Condvar* c) noexcept;

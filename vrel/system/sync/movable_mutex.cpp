@@ -8,7 +8,11 @@
 namespace vrel::sync {
 
 namespace {
-constexpr alloc::Layout BLOCK = alloc::Layout::of<sys::unix::Mutex>();
+// One whole cache line of its own: a platform mutex that straddled two lines, or shared one
+// with unrelated data, would move both between processors on every hand-over.
+constexpr usize CACHE_LINE = 64;
+static_assert(sizeof(sys::unix::Mutex) <= CACHE_LINE && alignof(sys::unix::Mutex) <= CACHE_LINE);
+constexpr alloc::Layout BLOCK = alloc::Layout::from_size_align_unchecked(CACHE_LINE, CACHE_LINE);
 }  // namespace
 
 MovableMutex::MovableMutex() {

@@ -3,7 +3,8 @@
 //   vrel::sync::MovableMutex m;   // normal type: a second lock by the owner hangs
 //   m.raw_lock();   ...   m.raw_unlock();
 //
-// The block holds one `sys::unix::Mutex` created with the normal type; it never moves while
+// The block (64 bytes, aligned to 64: one cache line, so that the lock word shares it with
+// nothing) holds one `sys::unix::Mutex` created with the normal type; it never moves while
 // its owner does, so its address also identifies the lock (the condition variable's
 // same-mutex check relies on that). Creating one allocates (exhaustion goes to the allocation
 // error handler) and panics when the platform refuses to create the mutex. Moving leaves the

@@ -11,11 +11,13 @@
 // later `lock`s still get the guard, inside a `PoisonError`; `unwrap` on that panics with
 // "called `Result::unwrap()` on an `Err` value: \"PoisonError { inner: .. }\"".
 //
-// The platform mutex lives in a heap block of its own (`MovableMutex`), so a `Mutex` may be
-// moved, though only while nobody holds it; a moved-from `Mutex` may only be destroyed.
-// Creating one allocates. Guards must be released on the thread that took them. `Debug` shows
-// Mutex { data: <value>, poisoned: false, .. }, with <locked> in place of the value while the
-// lock cannot be taken at once.
+// The platform mutex (normal type: a second lock by its owner hangs), the poison flag and the
+// value live together in one heap block that starts a cache line (see
+// "internal/lock_block.h"), so the lock never moves: a `Mutex` is one pointer and may be moved,
+// though only while nobody holds it; a moved-from `Mutex` may only be destroyed. Creating one
+// allocates and panics when the platform refuses to create the mutex. Guards must be released
+// on the thread that took them. `Debug` shows Mutex { data: <value>, poisoned: false, .. },
+// with <locked> in place of the value while the lock cannot be taken at once.
 #pragma once
 
 #include "vrel/core/fmt/builders.h"
@@ -25,8 +27,9 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/result.h"
 #include "vrel/core/types.h"
-#include "vrel/system/sync/movable_mutex.h"
+#include "vrel/system/sync/internal/lock_block.h"
 #include "vrel/system/sync/poison.h"
+#include "vrel/system/sys/unix/mutex.h"
 
 #include <type_traits>
 #include <utility>
@@ -37,70 +40,91 @@ template <class T>
 class MutexGuard;
 class Condvar;
 
+namespace mutex_internal {
+// The block: platform mutex first, then the poison flag, then the value.
+template <class T>
+struct Block {
+  sys::unix::Mutex raw;
+  poison::Flag poison;
+  T data;
+
+  template <class... A>
+  explicit Block(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
+};
+}  // namespace mutex_internal
+
 template <class T>
 class Mutex {
  public:
   Mutex()
     requires std::is_default_constructible_v<T>
-      : data_() {}
-  explicit Mutex(T value) : data_(std::move(value)) {}
+      : b_(make(std::in_place)) {}
+  explicit Mutex(T value) : b_(make(std::in_place, std::move(value))) {}
   // The value made in place from `args`.
   template <class... A>
-  explicit Mutex(std::in_place_t, A&&... args) : data_(std::forward<A>(args)...) {}
+  explicit Mutex(std::in_place_t, A&&... args) : b_(make(std::in_place, std::forward<A>(args)...)) {}
   static Mutex new_(T value) { return Mutex(std::move(value)); }
 
-  Mutex(Mutex&& o) noexcept(std::is_nothrow_move_constructible_v<T>) = default;
+  Mutex(Mutex&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
   Mutex& operator=(Mutex&&) = delete;
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
+  ~Mutex() {
+    if (b_ != nullptr) {
+      b_->raw.destroy();
+      lock_internal::free_block(b_);
+    }
+  }
 
   // Blocks until the lock is free, then takes it.
   LockResult<MutexGuard<T>> lock() const {
-    inner_.raw_lock();
-    return MutexGuard<T>::make(*this);
+    b_->raw.lock();
+    return MutexGuard<T>::make(*b_);
   }
 
   // Takes the lock if it is free.
   TryLockResult<MutexGuard<T>> try_lock() const {
-    if (!inner_.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
-    LockResult<MutexGuard<T>> r = MutexGuard<T>::make(*this);
+    if (!b_->raw.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
+    LockResult<MutexGuard<T>> r = MutexGuard<T>::make(*b_);
     if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
     return Err(TryLockError<MutexGuard<T>>(std::move(r).unwrap_err_unchecked()));
   }
 
   // Whether a guard was ever released by unwinding. (Another thread may poison it right after.)
-  bool is_poisoned() const noexcept { return poison_.get(); }
+  bool is_poisoned() const noexcept { return b_->poison.get(); }
 
   // The value, taken out of the mutex (inside a `PoisonError` when poisoned).
   LockResult<T> into_inner() && {
-    if (VREL_UNLIKELY(poison_.get())) return Err(PoisonError<T>(std::move(data_)));
-    return Ok(std::move(data_));
+    if (VREL_UNLIKELY(b_->poison.get())) return Err(PoisonError<T>(std::move(b_->data)));
+    return Ok(std::move(b_->data));
   }
 
   // The value, through exclusive access to the mutex itself: no locking needed.
   LockResult<T*> get_mut() noexcept {
-    if (VREL_UNLIKELY(poison_.get())) return Err(PoisonError<T*>(&data_));
-    return Ok(&data_);
+    if (VREL_UNLIKELY(b_->poison.get())) return Err(PoisonError<T*>(&b_->data));
+    return Ok(&b_->data);
   }
 
  private:
-  friend class MutexGuard<T>;
-  friend class Condvar;
+  using Block = mutex_internal::Block<T>;
 
-  MovableMutex inner_;
-  poison::Flag poison_;
-  mutable T data_;
+  template <class... A>
+  static Block* make(A&&... args) {
+    return lock_internal::make_block<Block>([](Block& b) { b.raw.init(); }, std::forward<A>(args)...);
+  }
+
+  Block* b_;
 };
 
 template <class T>
 class [[nodiscard]] MutexGuard {
  public:
-  MutexGuard(MutexGuard&& o) noexcept : lock_(std::exchange(o.lock_, nullptr)), poison_(o.poison_) {}
+  MutexGuard(MutexGuard&& o) noexcept : b_(std::exchange(o.b_, nullptr)), poison_(o.poison_) {}
   // Releases the lock held so far, then holds `o`'s.
   MutexGuard& operator=(MutexGuard&& o) noexcept {
     if (this != &o) {
-      if (lock_ != nullptr) release();
-      lock_ = std::exchange(o.lock_, nullptr);
+      if (b_ != nullptr) release();
+      b_ = std::exchange(o.b_, nullptr);
       poison_ = o.poison_;
     }
     return *this;
@@ -108,30 +132,31 @@ class [[nodiscard]] MutexGuard {
   MutexGuard(const MutexGuard&) = delete;
   MutexGuard& operator=(const MutexGuard&) = delete;
   ~MutexGuard() {
-    if (lock_ != nullptr) release();
+    if (b_ != nullptr) release();
   }
 
-  T& operator*() const noexcept { return lock_->data_; }
-  T* operator->() const noexcept { return &lock_->data_; }
+  T& operator*() const noexcept { return b_->data; }
+  T* operator->() const noexcept { return &b_->data; }
 
  private:
   friend class Mutex<T>;
   friend class Condvar;
+  using Block = mutex_internal::Block<T>;
 
-  MutexGuard(const Mutex<T>& m, poison::Guard g) noexcept : lock_(&m), poison_(g) {}
+  MutexGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
-  static LockResult<MutexGuard> make(const Mutex<T>& m) noexcept {
-    const poison::Guard g{panicking::panicking()};
-    if (VREL_UNLIKELY(m.poison_.get())) return Err(PoisonError<MutexGuard>(MutexGuard(m, g)));
-    return Ok(MutexGuard(m, g));
+  static LockResult<MutexGuard> make(Block& b) noexcept {
+    const poison::Guard g = poison::Guard::take();
+    if (VREL_UNLIKELY(b.poison.get())) return Err(PoisonError<MutexGuard>(MutexGuard(b, g)));
+    return Ok(MutexGuard(b, g));
   }
 
   void release() noexcept {
-    lock_->poison_.done(poison_);
-    lock_->inner_.raw_unlock();
+    b_->poison.done(poison_);
+    b_->raw.unlock();
   }
 
-  const Mutex<T>* lock_;
+  Block* b_;
   poison::Guard poison_;
 };
 

@@ -89,18 +89,13 @@ G ignore_poison(LockResult<G>&& r) {
   return std::move(r).unwrap_err_unchecked().into_inner();
 }
 
-// `f(guard)` applied inside a lock result, keeping its poisoned state.
-template <class G, class F>
-auto map_lock_result(LockResult<G>&& r, F&& f) -> LockResult<decltype(f(std::declval<G>()))> {
-  if (VREL_LIKELY(r.is_ok())) return Ok(f(std::move(r).unwrap_unchecked()));
-  return Err(PoisonError(f(std::move(r).unwrap_err_unchecked().into_inner())));
-}
-
 namespace poison {
 
 // What a guard records when it is taken: whether its thread was panicking then.
 struct Guard {
   bool panicking;
+
+  static Guard take() noexcept { return Guard{panicking::panicking()}; }
 };
 
 // The poisoned state of one lock: false when created, set for good by a guard released during
@@ -113,15 +108,10 @@ class Flag {
   Flag(Flag&& o) noexcept : failed_(o.get()) {}
   Flag& operator=(Flag&&) = delete;
 
-  // The guard's record, inside a `PoisonError` when the lock is poisoned.
-  LockResult<Guard> borrow() const noexcept {
-    Guard g{panicking::panicking()};
-    if (VREL_UNLIKELY(get())) return Err(PoisonError<Guard>(g));
-    return Ok(g);
-  }
   // Called by a guard's release, before unlocking.
   void done(const Guard& g) const noexcept {
-    if (VREL_UNLIKELY(!g.panicking && panicking::panicking())) failed_.store(true, std::memory_order_relaxed);
+    // (The process-wide answer first: while nobody panics, that one load decides.)
+    if (VREL_UNLIKELY(panicking::panicking()) && !g.panicking) failed_.store(true, std::memory_order_relaxed);
   }
   bool get() const noexcept { return failed_.load(std::memory_order_relaxed); }
 

@@ -14,8 +14,10 @@
 // leave the value half-changed and never poisons it. Later locks, read or write, still get
 // their guard, inside a `PoisonError`.
 //
-// The platform lock lives in a heap block of its own (`MovableRWLock`), so an `RwLock` may be
-// moved while nobody holds it; a moved-from one may only be destroyed. Creating one allocates.
+// The platform lock, the poison flag and the value live together in one heap block that starts
+// a cache line (see "internal/lock_block.h"), so the lock never moves: an `RwLock` is one
+// pointer and may be moved while nobody holds it; a moved-from one may only be destroyed.
+// Creating one allocates.
 // Guards must be released on the thread that took them. `Debug` shows
 // RwLock { data: <value>, poisoned: false, .. }, with <locked> while a writer holds it.
 #pragma once
@@ -28,6 +30,7 @@
 #include "vrel/core/panic/location.h"
 #include "vrel/core/result.h"
 #include "vrel/core/types.h"
+#include "vrel/system/sync/internal/lock_block.h"
 #include "vrel/system/sync/mutex.h"
 #include "vrel/system/sync/poison.h"
 #include "vrel/system/sys/unix/rwlock.h"
@@ -37,25 +40,18 @@
 
 namespace vrel::sync {
 
-// A platform read-write lock in a heap block of its own. Moving leaves the source empty.
-class VREL_API MovableRWLock {
- public:
-  MovableRWLock();
-  MovableRWLock(MovableRWLock&& o) noexcept : l_(std::exchange(o.l_, nullptr)) {}
-  MovableRWLock& operator=(MovableRWLock&&) = delete;
-  MovableRWLock(const MovableRWLock&) = delete;
-  MovableRWLock& operator=(const MovableRWLock&) = delete;
-  ~MovableRWLock() {
-    if (l_ != nullptr) release(l_);
-  }
+namespace rwlock_internal {
+// The block: platform lock first, then the poison flag, then the value.
+template <class T>
+struct Block {
+  sys::unix::RWLock raw;
+  poison::Flag poison;
+  T data;
 
-  sys::unix::RWLock& raw() const noexcept { return *l_; }
-
- private:
-  static void release(sys::unix::RWLock* l) noexcept;
-
-  sys::unix::RWLock* l_;
+  template <class... A>
+  explicit Block(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
 };
+}  // namespace rwlock_internal
 
 template <class T>
 class RwLockReadGuard;
@@ -67,48 +63,58 @@ class RwLock {
  public:
   RwLock()
     requires std::is_default_constructible_v<T>
-      : data_() {}
-  explicit RwLock(T value) : data_(std::move(value)) {}
+      : b_(make(std::in_place)) {}
+  explicit RwLock(T value) : b_(make(std::in_place, std::move(value))) {}
   template <class... A>
-  explicit RwLock(std::in_place_t, A&&... args) : data_(std::forward<A>(args)...) {}
+  explicit RwLock(std::in_place_t, A&&... args) : b_(make(std::in_place, std::forward<A>(args)...)) {}
   static RwLock new_(T value) { return RwLock(std::move(value)); }
 
-  RwLock(RwLock&& o) noexcept(std::is_nothrow_move_constructible_v<T>) = default;
+  RwLock(RwLock&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
   RwLock& operator=(RwLock&&) = delete;
   RwLock(const RwLock&) = delete;
   RwLock& operator=(const RwLock&) = delete;
+  ~RwLock() {
+    if (b_ != nullptr) {
+      b_->raw.destroy();
+      lock_internal::free_block(b_);
+    }
+  }
 
   LockResult<RwLockReadGuard<T>> read(Location loc = {}) const {
-    inner_.raw().read(loc);
-    return RwLockReadGuard<T>::make(*this);
+    b_->raw.read(loc);
+    return RwLockReadGuard<T>::make(*b_);
   }
   TryLockResult<RwLockReadGuard<T>> try_read() const {
-    if (!inner_.raw().try_read()) return Err(TryLockError<RwLockReadGuard<T>>::would_block());
-    return to_try(RwLockReadGuard<T>::make(*this));
+    if (!b_->raw.try_read()) return Err(TryLockError<RwLockReadGuard<T>>::would_block());
+    return to_try(RwLockReadGuard<T>::make(*b_));
   }
   LockResult<RwLockWriteGuard<T>> write(Location loc = {}) const {
-    inner_.raw().write(loc);
-    return RwLockWriteGuard<T>::make(*this);
+    b_->raw.write(loc);
+    return RwLockWriteGuard<T>::make(*b_);
   }
   TryLockResult<RwLockWriteGuard<T>> try_write() const {
-    if (!inner_.raw().try_write()) return Err(TryLockError<RwLockWriteGuard<T>>::would_block());
-    return to_try(RwLockWriteGuard<T>::make(*this));
+    if (!b_->raw.try_write()) return Err(TryLockError<RwLockWriteGuard<T>>::would_block());
+    return to_try(RwLockWriteGuard<T>::make(*b_));
   }
 
-  bool is_poisoned() const noexcept { return poison_.get(); }
+  bool is_poisoned() const noexcept { return b_->poison.get(); }
 
   LockResult<T> into_inner() && {
-    if (VREL_UNLIKELY(poison_.get())) return Err(PoisonError<T>(std::move(data_)));
-    return Ok(std::move(data_));
+    if (VREL_UNLIKELY(b_->poison.get())) return Err(PoisonError<T>(std::move(b_->data)));
+    return Ok(std::move(b_->data));
   }
   LockResult<T*> get_mut() noexcept {
-    if (VREL_UNLIKELY(poison_.get())) return Err(PoisonError<T*>(&data_));
-    return Ok(&data_);
+    if (VREL_UNLIKELY(b_->poison.get())) return Err(PoisonError<T*>(&b_->data));
+    return Ok(&b_->data);
   }
 
  private:
-  friend class RwLockReadGuard<T>;
-  friend class RwLockWriteGuard<T>;
+  using Block = rwlock_internal::Block<T>;
+
+  template <class... A>
+  static Block* make(A&&... args) {
+    return lock_internal::make_block<Block>([](Block&) {}, std::forward<A>(args)...);
+  }
 
   template <class G>
   static TryLockResult<G> to_try(LockResult<G>&& r) {
@@ -116,65 +122,65 @@ class RwLock {
     return Err(TryLockError<G>(std::move(r).unwrap_err_unchecked()));
   }
 
-  MovableRWLock inner_;
-  poison::Flag poison_;
-  mutable T data_;
+  Block* b_;
 };
 
 template <class T>
 class [[nodiscard]] RwLockReadGuard {
  public:
-  RwLockReadGuard(RwLockReadGuard&& o) noexcept : lock_(std::exchange(o.lock_, nullptr)) {}
+  RwLockReadGuard(RwLockReadGuard&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
   RwLockReadGuard& operator=(RwLockReadGuard&&) = delete;
   RwLockReadGuard(const RwLockReadGuard&) = delete;
   RwLockReadGuard& operator=(const RwLockReadGuard&) = delete;
   ~RwLockReadGuard() {
-    if (lock_ != nullptr) lock_->inner_.raw().read_unlock();
+    if (b_ != nullptr) b_->raw.read_unlock();
   }
 
-  const T& operator*() const noexcept { return lock_->data_; }
-  const T* operator->() const noexcept { return &lock_->data_; }
+  const T& operator*() const noexcept { return b_->data; }
+  const T* operator->() const noexcept { return &b_->data; }
 
  private:
   friend class RwLock<T>;
-  explicit RwLockReadGuard(const RwLock<T>& l) noexcept : lock_(&l) {}
+  using Block = rwlock_internal::Block<T>;
+  explicit RwLockReadGuard(Block& b) noexcept : b_(&b) {}
 
-  static LockResult<RwLockReadGuard> make(const RwLock<T>& l) noexcept {
-    if (VREL_UNLIKELY(l.poison_.get())) return Err(PoisonError<RwLockReadGuard>(RwLockReadGuard(l)));
-    return Ok(RwLockReadGuard(l));
+  static LockResult<RwLockReadGuard> make(Block& b) noexcept {
+    if (VREL_UNLIKELY(b.poison.get())) return Err(PoisonError<RwLockReadGuard>(RwLockReadGuard(b)));
+    return Ok(RwLockReadGuard(b));
   }
 
-  const RwLock<T>* lock_;
+  Block* b_;
 };
 
 template <class T>
 class [[nodiscard]] RwLockWriteGuard {
  public:
-  RwLockWriteGuard(RwLockWriteGuard&& o) noexcept : lock_(std::exchange(o.lock_, nullptr)), poison_(o.poison_) {}
+  RwLockWriteGuard(RwLockWriteGuard&& o) noexcept : b_(std::exchange(o.b_, nullptr)), poison_(o.poison_) {}
   RwLockWriteGuard& operator=(RwLockWriteGuard&&) = delete;
   RwLockWriteGuard(const RwLockWriteGuard&) = delete;
   RwLockWriteGuard& operator=(const RwLockWriteGuard&) = delete;
   ~RwLockWriteGuard() {
-    if (lock_ != nullptr) {
-      lock_->poison_.done(poison_);
-      lock_->inner_.raw().write_unlock();
+    if (b_ != nullptr) {
+      b_->poison.done(poison_);
+      b_->raw.write_unlock();
     }
   }
 
-  T& operator*() const noexcept { return lock_->data_; }
-  T* operator->() const noexcept { return &lock_->data_; }
+  T& operator*() const noexcept { return b_->data; }
+  T* operator->() const noexcept { return &b_->data; }
 
  private:
   friend class RwLock<T>;
-  RwLockWriteGuard(const RwLock<T>& l, poison::Guard g) noexcept : lock_(&l), poison_(g) {}
+  using Block = rwlock_internal::Block<T>;
+  RwLockWriteGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
-  static LockResult<RwLockWriteGuard> make(const RwLock<T>& l) noexcept {
-    const poison::Guard g{panicking::panicking()};
-    if (VREL_UNLIKELY(l.poison_.get())) return Err(PoisonError<RwLockWriteGuard>(RwLockWriteGuard(l, g)));
-    return Ok(RwLockWriteGuard(l, g));
+  static LockResult<RwLockWriteGuard> make(Block& b) noexcept {
+    const poison::Guard g = poison::Guard::take();
+    if (VREL_UNLIKELY(b.poison.get())) return Err(PoisonError<RwLockWriteGuard>(RwLockWriteGuard(b, g)));
+    return Ok(RwLockWriteGuard(b, g));
   }
 
-  const RwLock<T>* lock_;
+  Block* b_;
   poison::Guard poison_;
 };
 

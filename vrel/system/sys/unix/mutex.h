@@ -5,9 +5,10 @@
 //   M.lock();   ...   M.unlock();
 //
 // Both hold a `pthread_mutex_t` in place: it must never move once used, so neither type can be
-// copied or moved (`sync::MovableMutex` puts one in a heap block for owners that move). A
-// `Mutex` holds the platform's static initializer; `init` re-creates it with the normal type,
-// so that a second lock by its owner hangs instead of being undefined. A `ReentrantMutex`
+// copied or moved (`sync::Mutex` and `sync::MovableMutex` keep one in a heap block, so that
+// their owners may move). A `Mutex` holds the platform's static initializer; `init` re-creates
+// it with the normal type, so that a second lock by its owner hangs instead of being
+// undefined. A `ReentrantMutex`
 // holds the static initializer until `init` makes it recursive in place: after that its owner
 // may lock it again, and each lock needs one unlock. Unlocking a mutex the thread does not hold
 // is a contract violation. A failing creation call panics with "called `Result::unwrap()` on an

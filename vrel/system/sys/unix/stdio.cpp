@@ -16,19 +16,19 @@ union Borrowed {
 };
 }  // namespace
 
-io::Result<usize> Stdin::read(SliceMut<u8> buf) { return Borrowed(STDIN_FILENO).fd.read(buf); }
+io::Result<usize> Stdin::read(SliceMut<u8> buf) { return Borrowed(STDIN_FD).fd.read(buf); }
 io::Result<usize> Stdin::read_vectored(SliceMut<io::IoSliceMut> bufs) {
-  return Borrowed(STDIN_FILENO).fd.read_vectored(bufs);
+  return Borrowed(STDIN_FD).fd.read_vectored(bufs);
 }
 
-io::Result<usize> Stdout::write(Slice<u8> buf) { return Borrowed(STDOUT_FILENO).fd.write(buf); }
+io::Result<usize> Stdout::write(Slice<u8> buf) { return Borrowed(STDOUT_FD).fd.write(buf); }
 io::Result<usize> Stdout::write_vectored(Slice<io::IoSlice> bufs) {
-  return Borrowed(STDOUT_FILENO).fd.write_vectored(bufs);
+  return Borrowed(STDOUT_FD).fd.write_vectored(bufs);
 }
 
-io::Result<usize> Stderr::write(Slice<u8> buf) { return Borrowed(STDERR_FILENO).fd.write(buf); }
+io::Result<usize> Stderr::write(Slice<u8> buf) { return Borrowed(STDERR_FD).fd.write(buf); }
 io::Result<usize> Stderr::write_vectored(Slice<io::IoSlice> bufs) {
-  return Borrowed(STDERR_FILENO).fd.write_vectored(bufs);
+  return Borrowed(STDERR_FD).fd.write_vectored(bufs);
 }
 
 bool is_ebadf(const io::Error& err) noexcept {

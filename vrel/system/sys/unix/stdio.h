@@ -24,9 +24,10 @@
 
 namespace vrel::sys::unix::stdio {
 
-inline constexpr i32 STDIN_FILENO = 0;
-inline constexpr i32 STDOUT_FILENO = 1;
-inline constexpr i32 STDERR_FILENO = 2;
+// The descriptors, by number.
+inline constexpr i32 STDIN_FD = 0;
+inline constexpr i32 STDOUT_FD = 1;
+inline constexpr i32 STDERR_FD = 2;
 
 class VREL_API Stdin final : public io::Read {
  public:
