@@ -4,7 +4,8 @@
 //   if (r.is_err()) { const vrel::Str* msg = r.unwrap_err_unchecked().downcast_ref<vrel::Str>(); }
 //
 // The result is the callable's value (`Unit` for a callable that returns nothing), or the
-// panic's payload. Destructors of the frames between the panic and this call run on the way.
+// panic's payload; after a caught panic this thread no longer counts as panicking. Destructors
+// of the frames between the panic and this call run on the way.
 // The callable's own frames must let a panic through: a `noexcept` function on the way ends the
 // process, as does a C++ `catch (...)` that swallows the panic ("Vrel panics must be rethrown");
 // a C++ exception that reaches this catch point ends it too ("Vrel cannot catch foreign
@@ -29,9 +30,8 @@ VREL_API int __vrel_try(void (*body)(void* data), void* data, void (*on_catch)(v
 
 namespace vrel::panic_unwind {
 
-// The catch path's one exit: the payload of the exception object that a catch point received.
-// This is where the catching thread's panic counts are settled once the panic handler keeps
-// them (the handler's own clean-up then takes over from `__vrel_panic_cleanup` here).
+// The catch path's one exit: the payload of the exception object that a catch point received,
+// with the panic counted as over on this thread (`panicking::try_cleanup`).
 VREL_API RawAnyBox catch_cleanup(void* exception);
 
 namespace try_call_internal {

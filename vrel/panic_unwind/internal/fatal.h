@@ -1,5 +1,5 @@
-// The runtime's last word: "fatal runtime error: " + message + line feed on descriptor 2, then
-// abort. Every fatal error of the panic runtime goes through this one function.
+// The panic runtime's last word: the fatal runtime error ("fatal runtime error: " + message +
+// line feed on descriptor 2, then abort), through the runtime's one fatal-error path.
 #pragma once
 
 #include "vrel/core/macros.h"

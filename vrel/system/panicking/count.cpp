@@ -6,7 +6,7 @@ PanicCount GLOBAL_PANIC_COUNT;
 
 namespace {
 // No destructor and a constant initial value: readable at any point of a thread's life,
-// thread exit included.
+// thread exit included. (The library is loaded at start-up, so the static TLS model applies.)
 [[gnu::tls_model("initial-exec")]] constinit thread_local usize LOCAL_PANIC_COUNT = 0;
 }  // namespace
 
@@ -18,6 +18,7 @@ usize increase() noexcept {
 }
 
 void decrease() noexcept {
+  if (VREL_UNLIKELY(LOCAL_PANIC_COUNT == 0)) return;
   GLOBAL_PANIC_COUNT.value.fetch_sub(1, std::memory_order_relaxed);
   --LOCAL_PANIC_COUNT;
 }

@@ -5,7 +5,9 @@
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
 #include "vrel/system/io/error_kind.h"
+#include "vrel/system/sys/unix/os.h"
 #include "vrel/system/sys/unix/stdio.h"
+#include "vrel/system/thread/thread.h"
 
 #include <cstring>
 
@@ -78,6 +80,17 @@ class ReportSink final : public fmt::Write {
 void dumb_print(const fmt::Arguments& args) {
   ReportSink out;
   (void)fmt::write(out, args);
+}
+
+void abort(const fmt::Arguments& message) noexcept {
+  fmt::with_args<"fatal runtime error: {}\n">([](const fmt::Arguments& a) { dumb_print(a); }, message);
+  sys::unix::abort_internal();
+}
+
+void report_overflow() {
+  const thread::Thread t = thread::current();
+  const Str name = t.name().unwrap_or("<unknown>");
+  fmt::with_args<"\nthread '{}' has overflowed its stack\n">([](const fmt::Arguments& a) { dumb_print(a); }, name);
 }
 
 }  // namespace vrel::sys_common::util
