@@ -323,11 +323,11 @@ class Vec {
   const T* begin() const noexcept { return ptr(); }
   const T* end() const noexcept { return ptr() + len_; }
 
-  T& operator[](slice::Index ix) noexcept {
+  T& operator[](slice::Index ix) {
     if (VREL_UNLIKELY(ix.i >= len_)) panicking::panic_bounds_check(ix.i, len_, ix.loc);
     return ptr()[ix.i];
   }
-  const T& operator[](slice::Index ix) const noexcept {
+  const T& operator[](slice::Index ix) const {
     if (VREL_UNLIKELY(ix.i >= len_)) panicking::panic_bounds_check(ix.i, len_, ix.loc);
     return ptr()[ix.i];
   }

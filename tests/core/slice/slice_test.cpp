@@ -33,3 +33,18 @@ TEST(Slice, EqualityAndViews) {
 }
 
 }  // namespace
+
+namespace {
+// Indexing panics unwind like any other panic: a catch point above takes them.
+TEST(Slice, OutOfBoundsIndexIsCaught) {
+  int a[] = {1, 2, 3};
+  Slice<int> s(a);
+  VREL_EXPECT_PANIC_CAUGHT((void)s[7], "index out of bounds: the len is 3 but the index is 7");
+  SliceMut<int> m(a);
+  VREL_EXPECT_PANIC_CAUGHT((void)m[3], "index out of bounds: the len is 3 but the index is 3");
+  Vec<int> v = {1};
+  VREL_EXPECT_PANIC_CAUGHT((void)v[1], "index out of bounds: the len is 1 but the index is 1");
+  const Vec<int>& cv = v;
+  VREL_EXPECT_PANIC_CAUGHT((void)cv[2], "index out of bounds: the len is 1 but the index is 2");
+}
+}  // namespace

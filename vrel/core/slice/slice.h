@@ -59,7 +59,7 @@ class Slice {
   constexpr const T* begin() const noexcept { return ptr_; }
   constexpr const T* end() const noexcept { return ptr_ + len_; }
 
-  constexpr const T& operator[](slice::Index ix) const noexcept {
+  constexpr const T& operator[](slice::Index ix) const {
     if (VREL_UNLIKELY(ix.i >= len_)) panicking::panic_bounds_check(ix.i, len_, ix.loc);
     return ptr_[ix.i];
   }
@@ -110,7 +110,7 @@ class SliceMut {
   constexpr T* end() const noexcept { return ptr_ + len_; }
   constexpr Slice<T> as_slice() const noexcept { return Slice<T>(ptr_, len_); }
 
-  constexpr T& operator[](slice::Index ix) const noexcept {
+  constexpr T& operator[](slice::Index ix) const {
     if (VREL_UNLIKELY(ix.i >= len_)) panicking::panic_bounds_check(ix.i, len_, ix.loc);
     return ptr_[ix.i];
   }
