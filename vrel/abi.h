@@ -171,6 +171,34 @@ typedef struct vrel_exception {
   vrel_any_box payload;
 } vrel_exception;
 #define VREL_EXCEPTION_CLASS 0x5652454C504E4300ULL /* "VRELPNC\0" */
+
+/* The program's main as an interface object: call returns the exit code. */
+typedef struct vrel_main_vtable {
+  vrel_vtable_head head;
+  int32_t (*call)(const void* data);
+} vrel_main_vtable;
+typedef struct vrel_main_fn {
+  const void* data;
+  const vrel_main_vtable* table;
+} vrel_main_fn;
+/* A panic hook: called with what the panic reports. */
+typedef struct vrel_hook_vtable {
+  vrel_vtable_head head;
+  void (*call)(void* data, const vrel_panic_info* info);
+} vrel_hook_vtable;
+/* An exit hook: called once. */
+typedef struct vrel_thunk_vtable {
+  vrel_vtable_head head;
+  void (*call_once)(void* data);
+} vrel_thunk_vtable;
+
+/* The program start: prepares the process, runs main inside a panic boundary, cleans up;
+ * returns the exit code (101 when main panicked). */
+intptr_t vrel_lang_start(vrel_main_fn main, intptr_t argc, const uint8_t* const* argv);
+
+/* The panic handler's core: counts, runs the hook, starts unwinding. */
+VREL_ABI_NORETURN void vrel_panic_with_hook(vrel_box_me_up* payload, const vrel_arguments* message /* may be NULL */,
+                                            const vrel_location* location);
 #endif
 
 /* ---- fixed-name entry points ---------------------------------------------------------- */
@@ -199,6 +227,13 @@ uint32_t __vrel_start_panic(vrel_box_me_up* payload);
 vrel_any_box __vrel_panic_cleanup(void* exception);
 VREL_ABI_NORETURN void __vrel_drop_panic(void);
 VREL_ABI_NORETURN void __vrel_foreign_exception(void);
+
+/* The panic entry of the system layer's own payload holders: raise and unwind (never returns;
+ * a failure to start unwinding is a fatal runtime error). */
+VREL_ABI_NORETURN void vrel_panic(vrel_box_me_up* payload);
+
+/* The short-backtrace end marker: calls f(data) as a frame of its own. */
+void __vrel_end_short_backtrace(void (*f)(void* data), void* data);
 
 /* The personality routine of the language's frames. */
 vrel_unwind_reason_code vrel_eh_personality(int32_t version, int32_t actions, uint64_t exception_class,
@@ -233,6 +268,8 @@ VREL_ABI_STATIC_ASSERT(sizeof(vrel_unwind_exception) == 64 && offsetof(vrel_unwi
                        "exception header layout");
 VREL_ABI_STATIC_ASSERT(sizeof(vrel_exception) == 80 && offsetof(vrel_exception, payload) == 64,
                        "the 80-byte exception object");
+VREL_ABI_STATIC_ASSERT(sizeof(vrel_main_vtable) == 32 && sizeof(vrel_main_fn) == 16, "main callable layout");
+VREL_ABI_STATIC_ASSERT(sizeof(vrel_hook_vtable) == 32 && sizeof(vrel_thunk_vtable) == 32, "hook and exit-hook tables");
 #endif
 
 #ifdef __cplusplus
