@@ -33,7 +33,7 @@ struct vrel::fmt::Debug<Point> {
   }
 };
 
-int main() {
+int tour() {
   using namespace vrel;
   Stdout out;
 
@@ -89,5 +89,18 @@ int main() {
   // Characters and escapes.
   (void)fmt::write<"escaped: {:?} {:?} {}\n">(out, Str("tab\there \"quoted\""), U'\u0301',
                                                 char_::is_alphabetic(U'é'));
+
+  // Panics unwind, run destructors and can be caught; the hook's report goes to standard error.
+  Result<int, AnyBox> caught = panic::catch_unwind([&] {
+    Vec<int> v = {1, 2, 3};
+    return v[7];
+  });
+  const String* msg = caught.is_err() ? caught.unwrap_err_unchecked().downcast_ref<String>() : nullptr;
+  (void)fmt::write<"\ncaught a panic: {}\nrunning on thread {:?}\n">(out, msg ? msg->as_str() : Str("?"),
+                                                                    thread::current().name());
   return 0;
 }
+
+// The program starts through the runtime: standard descriptors, signals, the main thread's
+// identity and a panic boundary around `tour`.
+int main(int argc, char** argv) { return vrel::rt::start(argc, argv, tour); }

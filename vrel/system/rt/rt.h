@@ -24,6 +24,7 @@
 #include "vrel/core/types.h"
 
 #include <type_traits>
+#include <utility>
 
 namespace vrel::rt {
 
@@ -69,8 +70,10 @@ inline constexpr MainTable TABLE = {&drop<F>, sizeof(F), alignof(F), &call<F>};
 // A C++ program's start: `main()` returns an integer exit code, or nothing for 0.
 template <class F>
 int start(int argc, char** argv, F&& main) {
-  using Fn = std::remove_reference_t<F>;
-  const MainFn m{static_cast<const void*>(&main), &rt_internal::TABLE<Fn>};
+  // (A plain function arrives as a function reference: hold it as a pointer.)
+  using Fn = std::decay_t<F>;
+  Fn fn(std::forward<F>(main));
+  const MainFn m{static_cast<const void*>(&fn), &rt_internal::TABLE<Fn>};
   return static_cast<int>(lang_start_internal(m, argc, reinterpret_cast<const u8* const*>(argv)));
 }
 
