@@ -2,6 +2,8 @@
 // for the small programs of tests/programs.
 #pragma once
 
+#include "tests/support/child.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -63,62 +65,13 @@ struct Tracked {
   bool operator==(const Tracked& o) const { return v == o.v; }
 };
 
-struct Outcome {
-  int status = 0;  // as from waitpid
-  std::string out, err;
-  bool signaled(int sig) const { return WIFSIGNALED(status) && WTERMSIG(status) == sig; }
-  int exit_code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-};
-
-inline std::string slurp(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-  return s;
-}
-
-// Drops the notes a sanitized child prints about refused allocations ("==PID==WARNING: ...
-// failed to allocate ..."), which are not the program's own output.
-inline std::string strip_sanitizer_notes(const std::string& s) {
-  std::string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t j = s.find('\n', i);
-    j = j == std::string::npos ? s.size() : j + 1;
-    std::string line = s.substr(i, j - i);
-    if (!(line.rfind("==", 0) == 0 && line.find("failed to allocate") != std::string::npos)) out += line;
-    i = j;
-  }
-  return out;
-}
-
-// Runs tests/programs/<name> with `args`, capturing both output streams (in files, so that a
-// full pipe cannot stall the child).
-inline Outcome run_program(const std::string& name, std::vector<std::string> args = {}) {
-  std::string path = std::string(VREL_TEST_PROGRAMS_DIR) + "/" + name;
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fileno(out), 1);
-    dup2(fileno(err), 2);
-    std::vector<char*> argv{path.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // Sanitized builds: an impossible request must come back as null, as from the C allocator.
-    setenv("ASAN_OPTIONS", "allocator_may_return_null=1", 1);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  Outcome o;
-  waitpid(pid, &o.status, 0);
-  rewind(out);
-  rewind(err);
-  o.out = slurp(fileno(out));
-  o.err = strip_sanitizer_notes(slurp(fileno(err)));
-  fclose(out);
-  fclose(err);
+// Runs tests/programs/<name> with `args`. In sanitized builds an impossible request must come
+// back as null, as from the C allocator, and the sanitizer's notes about it are dropped.
+inline Outcome run_alloc_program(const std::string& name, std::vector<std::string> args = {}) {
+  Spawn how;
+  how.env = {"ASAN_OPTIONS=allocator_may_return_null=1"};
+  Outcome o = run_program(name, std::move(args), how);
+  o.err = strip_sanitizer_notes(o.err);
   return o;
 }
 

@@ -1,55 +1,19 @@
 // What a program linked against libvrel.so sees: exit status, signals, what reaches its
 // descriptors.
+#include "tests/support/child.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
-extern char** environ;
-
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using vrel_test::Outcome;
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return s;
-}
-
-Outcome run_child(const char* mode) {
-  const std::string path = std::string(VREL_TEST_PROGRAMS_DIR) + "/unwind_child";
-  int out[2], err[2];
-  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(mode), nullptr};
-  pid_t pid;
-  EXPECT_EQ(posix_spawn(&pid, path.c_str(), &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  close(err[1]);
-  Outcome o;
-  o.out = drain(out[0]);  // (the child writes far less than a pipe holds)
-  o.err = drain(err[0]);
-  waitpid(pid, &o.status, 0);
-  return o;
-}
+Outcome run_child(const char* mode) { return vrel_test::run_program("unwind_child", mode); }
 
 bool aborted(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }
 bool exited_ok(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }

@@ -108,15 +108,15 @@ TEST(OutOfMemory, ReportsAndAborts) {
       {"taken", "memory allocation of 4611686018427387904 bytes failed\n"},
   };
   for (const Case& c : cases) {
-    vrel_test::Outcome o = vrel_test::run_program("alloc_oom", {c.mode});
-    EXPECT_TRUE(o.signaled(SIGABRT)) << c.mode << ": status " << o.status;
+    vrel_test::Outcome o = vrel_test::run_alloc_program("alloc_oom", {c.mode});
+    EXPECT_TRUE(o.killed_by(SIGABRT)) << c.mode << ": status " << o.status;
     EXPECT_EQ(o.err, c.err) << c.mode;
     EXPECT_EQ(o.out, "") << c.mode;
   }
 }
 
 TEST(SystemAlloc, CAllocatorFunctionPerRequest) {
-  vrel_test::Outcome o = vrel_test::run_program("alloc_paths");
+  vrel_test::Outcome o = vrel_test::run_alloc_program("alloc_paths");
   ASSERT_EQ(o.exit_code(), 0) << o.err;
   if (o.out == "skip\n") GTEST_SKIP() << "the sanitizer owns the C allocator's names";
   EXPECT_EQ(o.out,

@@ -3,58 +3,27 @@
 #include "vrel/core/fmt/num.h"
 #include "vrel/system/io/stdio_raw.h"
 
+#include "tests/support/child.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
-extern char** environ;
-
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return s;
-}
+using vrel_test::Outcome;
 
 // Runs the stdio_closed program in `mode`; its standard input is /dev/null, its output and
 // error pipes (or, with `dead_stdout`, a pipe whose reading end is already closed).
 Outcome run(const char* mode, bool dead_stdout = false) {
-  const std::string path = std::string(VREL_TEST_PROGRAMS_DIR) + "/stdio_closed";
-  int out[2], err[2];
-  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-  if (dead_stdout) close(out[0]);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(mode), nullptr};
-  pid_t pid;
-  EXPECT_EQ(posix_spawn(&pid, path.c_str(), &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  close(err[1]);
-  Outcome o;
-  o.out = dead_stdout ? std::string() : drain(out[0]);
-  o.err = drain(err[0]);
-  waitpid(pid, &o.status, 0);
-  return o;
+  vrel_test::Spawn how;
+  how.stdin_null = true;
+  how.dead_stdout = dead_stdout;
+  return vrel_test::run_program("stdio_closed", mode, how);
 }
 
 bool exited_ok(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
@@ -87,7 +56,7 @@ class RedirectedStdout : public testing::Test {
     dup2(saved_, 1);
     close(saved_);
     saved_ = -1;
-    return drain(p_[0]);
+    return vrel_test::read_all(p_[0]);
   }
   void TearDown() override {
     if (saved_ >= 0) finish();

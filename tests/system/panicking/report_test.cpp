@@ -1,5 +1,5 @@
 // Panic reports and the ways a panic ends a program, seen from outside the process.
-#include "tests/system/rt/child.h"
+#include "tests/support/child.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Programs started through the runtime: exit codes, what reaches their descriptors, signals,
 // the exit hooks.
-#include "tests/system/rt/child.h"
+#include "tests/support/child.h"
 
 #include <gtest/gtest.h>
 
