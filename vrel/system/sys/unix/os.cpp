@@ -13,19 +13,6 @@ namespace vrel::sys::unix {
 
 void abort_internal() noexcept { ::abort(); }
 
-void write_all_raw(int fd, const u8* data, usize len) noexcept {
-  while (len > 0) {
-    ssize_t n = ::write(fd, data, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (n == 0) return;
-    data += n;
-    len -= static_cast<usize>(n);
-  }
-}
-
 io::ErrorKind decode_error_kind(i32 errnum) noexcept {
   using io::ErrorKind;
   switch (errnum) {

@@ -18,10 +18,6 @@ namespace vrel::sys::unix {
 // Ends the process at once with SIGABRT: no clean-up, no flushing.
 [[noreturn]] VREL_API void abort_internal() noexcept;
 
-// Writes all of `len` bytes to descriptor `fd`, retrying short writes and EINTR; gives up
-// silently on any other error.
-VREL_API void write_all_raw(int fd, const u8* data, usize len) noexcept;
-
 // The category of a platform error number; `Other` for every number without one (and 0).
 VREL_API io::ErrorKind decode_error_kind(i32 errnum) noexcept;
 
