@@ -1,6 +1,6 @@
 // Pattern search and byte search against glibc: `contains` of a 16-byte needle in 1 MiB of
-// text against memmem (random text, and the adversarial a...ab needle in a haystack of a's,
-// whose time per byte should stay close to the random case), and the core memrchr/memchr
+// text against memmem (random text, and adversarial needles of a's with one b in a haystack of
+// a's, whose time per byte should stay close to the random case), and the core memrchr/memchr
 // against glibc's on 4 KiB to 1 MiB.
 #include "vrel/core/slice/memchr.h"
 #include "vrel/core/str/ops.h"
@@ -34,14 +34,20 @@ const Case& random_text() {
   return c;
 }
 
+Case all_a_with_needle(const char* needle) {
+  Case k;
+  k.haystack.assign(SIZE, 'a');
+  k.needle = needle;
+  return k;
+}
 const Case& adversarial() {
-  static const Case c = [] {
-    Case k;
-    k.haystack.assign(SIZE, 'a');
-    k.needle.assign(15, 'a');
-    k.needle += 'b';
-    return k;
-  }();
+  static const Case c = all_a_with_needle("aaaaaaaaaaaaaaab");
+  return c;
+}
+// The odd byte inside: every position has the needle's first and last bytes in place, so
+// every one is a candidate that the two-way comparison has to reject.
+const Case& adversarial_inner() {
+  static const Case c = all_a_with_needle("aaaaaaabaaaaaaaa");
   return c;
 }
 
@@ -65,6 +71,8 @@ BENCHMARK(BM_vrel_contains<random_text>)->Name("contains16_random_1MiB/vrel");
 BENCHMARK(BM_peer_glibc_memmem<random_text>)->Name("contains16_random_1MiB/peer_glibc_memmem");
 BENCHMARK(BM_vrel_contains<adversarial>)->Name("contains16_adversarial_1MiB/vrel");
 BENCHMARK(BM_peer_glibc_memmem<adversarial>)->Name("contains16_adversarial_1MiB/peer_glibc_memmem");
+BENCHMARK(BM_vrel_contains<adversarial_inner>)->Name("contains16_adversarial_inner_1MiB/vrel");
+BENCHMARK(BM_peer_glibc_memmem<adversarial_inner>)->Name("contains16_adversarial_inner_1MiB/peer_glibc_memmem");
 
 // The byte sits at the front (for memrchr) or the back (for memchr): a full scan.
 std::string& bytes_for(size_t n) {

@@ -129,9 +129,17 @@ TEST(StrSearcher, AgreesWithNaiveSearch) {
     std::vector<std::string> units;
     if (iter % 3 == 2) units = {"a", "\u00e9"};
     else for (char c : alpha) units.emplace_back(1, c);
+    // Every fourth case is longer, with the needle planted at a random place: needles on both
+    // sides of the length that switches the forward search to scanning 16 positions at a time.
+    const bool long_case = iter % 4 == 0;
     std::string h, n;
-    for (int i = rng() % 60; i > 0; --i) h += units[rng() % units.size()];
-    for (int i = 1 + rng() % 8; i > 0; --i) n += units[rng() % units.size()];
+    for (int i = rng() % (long_case ? 200 : 60); i > 0; --i) h += units[rng() % units.size()];
+    for (int i = 1 + rng() % (long_case ? 40 : 8); i > 0; --i) n += units[rng() % units.size()];
+    if (long_case) {
+      size_t at = rng() % (h.size() + 1);
+      while (at < h.size() && (static_cast<unsigned char>(h[at]) & 0xC0) == 0x80) ++at;
+      h.insert(at, n);
+    }
     Ranges want_fw, want_bw;
     for (size_t p = 0; p + n.size() <= h.size();) {
       if (h.compare(p, n.size(), n) == 0) { want_fw.emplace_back(p, p + n.size()); p += n.size(); }

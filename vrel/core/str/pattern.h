@@ -225,6 +225,23 @@ struct TwoWaySearcher {
 
   bool byteset_contains(u8 b) const noexcept { return (byteset >> (b & 63)) & 1; }
 
+#if defined(__SSE2__)
+  // Needles up to this length are located block by block (see `next`).
+  static constexpr usize BLOCK_SCAN_MAX_NEEDLE = 32;
+  typedef char PatternBytes16 __attribute__((vector_size(16)));
+  static PatternBytes16 broadcast16(u8 b) noexcept {
+    const char c = static_cast<char>(b);
+    return PatternBytes16{c, c, c, c, c, c, c, c, c, c, c, c, c, c, c, c};
+  }
+  // Bit k set when a[k] == x and b[k] == y, for the 16 bytes at a and at b.
+  static unsigned block_hits(const u8* a, PatternBytes16 x, const u8* b, PatternBytes16 y) noexcept {
+    PatternBytes16 va, vb;
+    __builtin_memcpy(&va, a, 16);
+    __builtin_memcpy(&vb, b, 16);
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128((va == x) & (vb == y)));
+  }
+#endif
+
   // One forward step. With REJECTS, a step that moved the position without a match returns
   // the skipped range as a `Reject` right away; without, the only `Reject` is the final one
   // (position at the haystack's end: no more matches).
@@ -242,6 +259,24 @@ struct TwoWaySearcher {
         const u8* const crits = h + crit_pos;
         const usize limit = hl > needle_last ? hl - needle_last : 0;  // positions with a tail byte
         usize pos = position;
+#if defined(__SSE2__)
+        if (nl <= BLOCK_SCAN_MAX_NEEDLE) {
+          // Short needles: 16 positions at a time, without a branch per position. A match
+          // needs the needle's first and last bytes in place, so the first position with
+          // both is the next candidate; every position before it is no match. (For longer
+          // needles the byte-set skips below cover more ground per step.)
+          const PatternBytes16 first = broadcast16(n[0]);
+          const PatternBytes16 last = broadcast16(n[needle_last]);
+          while (pos < limit && limit - pos >= 16) {
+            const unsigned hits = block_hits(h + pos, first, h + pos + needle_last, last);
+            if (hits != 0) {
+              pos += static_cast<usize>(__builtin_ctz(hits));
+              goto candidate;
+            }
+            pos += 16;
+          }
+        }
+#endif
         // Two forms of the same steps. Where skips are common their outcome is hard to
         // predict, so the shift is chosen without a branch; where shifts by one are common (a
         // run of bytes of the needle, say) a predicted branch is cheaper. A run of shifts by

@@ -79,8 +79,10 @@ class Key<T, true> {
 
   template <class Decl>
   VREL_INLINE T* get() {
-    if (VREL_LIKELY(some_)) return inner_.ptr();
-    return try_initialize<Decl>();
+    // (Both paths end in the slot's own address, never in a pointer handed back from the
+    // slow path, so that an inlined access reaches the value directly.)
+    if (VREL_UNLIKELY(!some_) && try_initialize<Decl>() == nullptr) return nullptr;
+    return inner_.ptr();
   }
 
   template <class Decl>
@@ -128,8 +130,8 @@ class Key<T, false> {
 
   template <class Decl>
   VREL_INLINE T* get() {
-    if (VREL_LIKELY(some_)) return inner_.ptr();
-    return initialize<Decl>();
+    if (VREL_UNLIKELY(!some_)) initialize<Decl>();
+    return inner_.ptr();
   }
 
   template <class Decl>
@@ -153,8 +155,8 @@ class ConstKey {
 
   template <class Decl>
   VREL_INLINE T* get() {
-    if (VREL_LIKELY(dtor_state_ == DtorState::Registered)) return inner_.ptr();
-    return try_initialize<Decl>();
+    if (VREL_UNLIKELY(dtor_state_ != DtorState::Registered) && try_initialize<Decl>() == nullptr) return nullptr;
+    return inner_.ptr();
   }
 
   template <class Decl>
