@@ -137,38 +137,10 @@ TEST(StableSort, InconsistentPredicateLosesNothing) {
 // A predicate that panics midway leaves every element in the slice exactly once: the merge's
 // buffer goes back into the gap.
 TEST(StableSort, PanickingPredicateLosesNothing) {
-  for (Shape s : {Shape::Random, Shape::FewValues, Shape::Sawtooth, Shape::Reversed})
-    for (long at : {0L, 5L, 100L, 1500L, 5000L, 15000L}) {
-      const usize n = 2000;
-      std::vector<u64> keys = make(s, n);
-      std::vector<Tracked> v;
-      v.reserve(n);
-      for (usize i = 0; i < n; ++i) v.emplace_back(static_cast<int>(keys[i] % 300), static_cast<int>(i));
-      long live = Tracked::live;
-      Tracked::misuse = false;
-      long calls = 0;
-      auto less = [&](const Tracked& a, const Tracked& b) {
-        if (calls++ == at) raise_panic(static_cast<int>(at));
-        return tracked_less(a, b);
-      };
-      bool panicked = panics_with(static_cast<int>(at), [&] { vrel::sort_internal::merge_sort(v.data(), n, less); });
-      EXPECT_EQ(panicked, calls > at) << name(s) << " at=" << at;
-      EXPECT_FALSE(Tracked::misuse);
-      EXPECT_EQ(Tracked::live, live);
-      EXPECT_TRUE(all_present(v)) << name(s) << " at=" << at;
-    }
-  // Plain integers, which move as bytes, through the public entry.
-  std::vector<u64> v = make(Shape::Random, 5000), want = v;
-  std::sort(want.begin(), want.end());
-  long calls = 0;
-  EXPECT_TRUE(panics_with(9, [&] {
-    vrel::slice::sort_by(v, [&](u64 a, u64 b) {
-      if (++calls == 30000) raise_panic(9);
-      return a <=> b;
-    });
-  }));
-  std::sort(v.begin(), v.end());
-  EXPECT_EQ(v, want);
+  check_panicking_predicate({Shape::Random, Shape::FewValues, Shape::Sawtooth, Shape::Reversed},
+                            {0L, 5L, 100L, 1500L, 5000L, 15000L}, 300,
+                            [](Tracked* data, usize n, auto& less) { vrel::sort_internal::merge_sort(data, n, less); });
+  check_panicking_compare([](std::vector<u64>& v, auto compare) { vrel::slice::sort_by(v, compare); });
 }
 
 }  // namespace

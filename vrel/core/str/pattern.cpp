@@ -15,16 +15,20 @@ u64 byteset_create(const u8* p, usize n) noexcept {
 }
 }  // namespace
 
-std::pair<usize, usize> TwoWaySearcher::maximal_suffix(Slice<u8> arr, bool order_greater) noexcept {
-  const u8* a = arr.data();
-  const usize n = arr.len();
+namespace {
+// The maximal-suffix scan of `a` (read back to front when REVERSED) under byte order `<` (or
+// `>` when `order_greater`), as (start, period); with a `stop_period`, the scan ends as soon as
+// its period reaches it.
+template <bool REVERSED>
+std::pair<usize, usize> maximal_suffix_scan(const u8* a, usize n, bool order_greater, usize stop_period) noexcept {
+  const auto at = [a, n](usize i) { return REVERSED ? a[n - 1 - i] : a[i]; };
   usize left = 0;    // start of the best suffix so far
   usize right = 1;   // start of the suffix compared against it
   usize offset = 0;  // how far the two agree
   usize period = 1;
   while (right + offset < n) {
-    const u8 x = a[right + offset];
-    const u8 y = a[left + offset];
+    const u8 x = at(right + offset);
+    const u8 y = at(left + offset);
     if (order_greater ? x > y : x < y) {
       // The candidate loses: everything up to here is one period.
       right += offset + 1;
@@ -44,40 +48,18 @@ std::pair<usize, usize> TwoWaySearcher::maximal_suffix(Slice<u8> arr, bool order
       offset = 0;
       period = 1;
     }
+    if (REVERSED && period == stop_period) break;
   }
   return {left, period};
 }
+}  // namespace
+
+std::pair<usize, usize> TwoWaySearcher::maximal_suffix(Slice<u8> arr, bool order_greater) noexcept {
+  return maximal_suffix_scan<false>(arr.data(), arr.len(), order_greater, 0);
+}
 
 usize TwoWaySearcher::reverse_maximal_suffix(Slice<u8> arr, usize known_period, bool order_greater) noexcept {
-  const u8* a = arr.data();
-  const usize n = arr.len();
-  usize left = 0;
-  usize right = 1;
-  usize offset = 0;
-  usize period = 1;
-  while (right + offset < n) {
-    const u8 x = a[n - (1 + right + offset)];
-    const u8 y = a[n - (1 + left + offset)];
-    if (order_greater ? x > y : x < y) {
-      right += offset + 1;
-      offset = 0;
-      period = right - left;
-    } else if (x == y) {
-      if (offset + 1 == period) {
-        right += offset + 1;
-        offset = 0;
-      } else {
-        offset += 1;
-      }
-    } else {
-      left = right;
-      right += 1;
-      offset = 0;
-      period = 1;
-    }
-    if (period == known_period) break;
-  }
-  return left;
+  return maximal_suffix_scan<true>(arr.data(), arr.len(), order_greater, known_period).first;
 }
 
 TwoWaySearcher TwoWaySearcher::create(Slice<u8> needle, usize haystack_len) noexcept {

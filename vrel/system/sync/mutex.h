@@ -174,22 +174,30 @@ struct Debug<sync::mutex_internal::LockedPlaceholder> {
   static Result fmt(const sync::mutex_internal::LockedPlaceholder&, Formatter& f) { return f.write_str("<locked>"); }
 };
 
+namespace lock_debug_internal {
+// The locks' shared form, `Name { data: …, poisoned: …, .. }`: the data when the attempt `r`
+// got it (poisoned or not), else "<locked>"; the poison flag read while the guard is held.
+template <class Lock, class Guard>
+Result fmt(Formatter& f, Str name, const Lock& lock, sync::TryLockResult<Guard> r) {
+  DebugStruct d = f.debug_struct(name);
+  if (r.is_ok()) {
+    d.field("data", *r.unwrap_unchecked());
+  } else if (r.unwrap_err_unchecked().is_poisoned()) {
+    d.field("data", *r.unwrap_err_unchecked().poisoned()->get_ref());
+  } else {
+    d.field("data", sync::mutex_internal::LockedPlaceholder{});
+  }
+  const bool poisoned = lock.is_poisoned();
+  d.field("poisoned", poisoned);
+  return d.finish_non_exhaustive();
+}
+}  // namespace lock_debug_internal
+
 template <class T>
   requires Implements<Debug, T>
 struct Debug<sync::Mutex<T>> {
   static Result fmt(const sync::Mutex<T>& m, Formatter& f) {
-    DebugStruct d = f.debug_struct("Mutex");
-    sync::TryLockResult<sync::MutexGuard<T>> r = m.try_lock();
-    if (r.is_ok()) {
-      d.field("data", *r.unwrap_unchecked());
-    } else if (r.unwrap_err_unchecked().is_poisoned()) {
-      d.field("data", *r.unwrap_err_unchecked().poisoned()->get_ref());
-    } else {
-      d.field("data", sync::mutex_internal::LockedPlaceholder{});
-    }
-    const bool poisoned = m.is_poisoned();
-    d.field("poisoned", poisoned);
-    return d.finish_non_exhaustive();
+    return lock_debug_internal::fmt(f, "Mutex", m, m.try_lock());
   }
 };
 

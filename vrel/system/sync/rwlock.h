@@ -192,18 +192,7 @@ template <class T>
   requires Implements<Debug, T>
 struct Debug<sync::RwLock<T>> {
   static Result fmt(const sync::RwLock<T>& l, Formatter& f) {
-    DebugStruct d = f.debug_struct("RwLock");
-    sync::TryLockResult<sync::RwLockReadGuard<T>> r = l.try_read();
-    if (r.is_ok()) {
-      d.field("data", *r.unwrap_unchecked());
-    } else if (r.unwrap_err_unchecked().is_poisoned()) {
-      d.field("data", *r.unwrap_err_unchecked().poisoned()->get_ref());
-    } else {
-      d.field("data", sync::mutex_internal::LockedPlaceholder{});
-    }
-    const bool poisoned = l.is_poisoned();
-    d.field("poisoned", poisoned);
-    return d.finish_non_exhaustive();
+    return lock_debug_internal::fmt(f, "RwLock", l, l.try_read());
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <string>
@@ -95,6 +96,51 @@ inline ::testing::AssertionResult all_present(const std::vector<Tracked>& v) {
   for (usize i = 0; i < ids.size(); ++i)
     if (ids[i] != static_cast<int>(i)) return ::testing::AssertionFailure() << "id " << i << " lost or duplicated";
   return ::testing::AssertionSuccess();
+}
+
+// A predicate that panics at its call number `at` (for each of `ats`) in the middle of
+// `sort(data, n, less)` over 2000 tracked elements of each shape (keys taken modulo `distinct`):
+// every element is still there exactly once and nothing was used after being moved from.
+template <class SortFn>
+void check_panicking_predicate(std::initializer_list<Shape> shapes, std::initializer_list<long> ats, u64 distinct,
+                               SortFn sort) {
+  for (Shape s : shapes)
+    for (long at : ats) {
+      const usize n = 2000;
+      std::vector<u64> keys = make(s, n);
+      std::vector<Tracked> v;
+      v.reserve(n);
+      for (usize i = 0; i < n; ++i) v.emplace_back(static_cast<int>(keys[i] % distinct), static_cast<int>(i));
+      long live = Tracked::live;
+      Tracked::misuse = false;
+      long calls = 0;
+      auto less = [&](const Tracked& a, const Tracked& b) {
+        if (calls++ == at) raise_panic(static_cast<int>(at));
+        return tracked_less(a, b);
+      };
+      bool panicked = panics_with(static_cast<int>(at), [&] { sort(v.data(), n, less); });
+      EXPECT_EQ(panicked, calls > at) << name(s) << " at=" << at;
+      EXPECT_FALSE(Tracked::misuse);
+      EXPECT_EQ(Tracked::live, live);
+      EXPECT_TRUE(all_present(v)) << name(s) << " at=" << at;
+    }
+}
+
+// The same for plain integers, which move as bytes, through a public entry
+// `sort_by(vector, compare)`: after the panic the slice still holds the same values.
+template <class SortByFn>
+void check_panicking_compare(SortByFn sort_by) {
+  std::vector<u64> v = make(Shape::Random, 5000), want = v;
+  std::sort(want.begin(), want.end());
+  long calls = 0;
+  EXPECT_TRUE(panics_with(9, [&] {
+    sort_by(v, [&](u64 a, u64 b) {
+      if (++calls == 30000) raise_panic(9);
+      return a <=> b;
+    });
+  }));
+  std::sort(v.begin(), v.end());
+  EXPECT_EQ(v, want);
 }
 
 }  // namespace sort_test

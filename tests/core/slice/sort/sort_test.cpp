@@ -145,38 +145,9 @@ TEST(SortUnstable, MovableElementsKeepTheirIdentity) {
 
 // A predicate that panics midway leaves every element in the slice exactly once.
 TEST(SortUnstable, PanickingPredicateLosesNothing) {
-  for (Shape s : {Shape::Random, Shape::FewValues, Shape::Reversed})
-    for (long at : {0L, 1L, 15L, 200L, 3000L, 20000L}) {
-      const usize n = 2000;
-      std::vector<u64> keys = make(s, n);
-      std::vector<Tracked> v;
-      v.reserve(n);
-      for (usize i = 0; i < n; ++i) v.emplace_back(static_cast<int>(keys[i] % 500), static_cast<int>(i));
-      long live = Tracked::live;
-      Tracked::misuse = false;
-      long calls = 0;
-      auto less = [&](const Tracked& a, const Tracked& b) {
-        if (calls++ == at) raise_panic(static_cast<int>(at));
-        return tracked_less(a, b);
-      };
-      bool panicked = panics_with(static_cast<int>(at), [&] { vrel::sort_internal::quicksort(v.data(), n, less); });
-      EXPECT_EQ(panicked, calls > at) << name(s) << " at=" << at;
-      EXPECT_FALSE(Tracked::misuse);
-      EXPECT_EQ(Tracked::live, live);
-      EXPECT_TRUE(all_present(v)) << name(s) << " at=" << at;
-    }
-  // Plain integers, which move as bytes, through the public entry.
-  std::vector<u64> v = make(Shape::Random, 5000), want = v;
-  std::sort(want.begin(), want.end());
-  long calls = 0;
-  EXPECT_TRUE(panics_with(9, [&] {
-    vrel::slice::sort_unstable_by(v, [&](u64 a, u64 b) {
-      if (++calls == 30000) raise_panic(9);
-      return a <=> b;
-    });
-  }));
-  std::sort(v.begin(), v.end());
-  EXPECT_EQ(v, want);
+  check_panicking_predicate({Shape::Random, Shape::FewValues, Shape::Reversed}, {0L, 1L, 15L, 200L, 3000L, 20000L}, 500,
+                            [](Tracked* data, usize n, auto& less) { vrel::sort_internal::quicksort(data, n, less); });
+  check_panicking_compare([](std::vector<u64>& v, auto compare) { vrel::slice::sort_unstable_by(v, compare); });
 }
 
 // A predicate that is no order at all gives some order, never a lost element or a stray access.
