@@ -25,6 +25,11 @@
 extern "C" {
 // The catch frame (see catch.S): body(data), then 0; or, when a panic unwinds out of body,
 // on_catch(data, exception) and 1.
+// (Called through the global offset table where the compiler allows it, without the
+// procedure-linkage stub: the normal path of every catch costs one jump less.)
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::noplt]]
+#endif
 VREL_API int __vrel_try(void (*body)(void* data), void* data, void (*on_catch)(void* data, void* exception));
 }
 
