@@ -1,6 +1,7 @@
 // Pattern search and byte search against glibc: `contains` of a 16-byte needle in 1 MiB of
-// text against memmem (random text, and adversarial needles of a's with one b in a haystack of
-// a's, whose time per byte should stay close to the random case), and the core memrchr/memchr
+// text against memmem (random text; the adversarial a...ab needle in a haystack of a's, whose
+// time per byte should stay close to the random case; and a haystack where every other position
+// is a candidate), and the core memrchr/memchr
 // against glibc's on 4 KiB to 1 MiB.
 #include "vrel/core/slice/memchr.h"
 #include "vrel/core/str/ops.h"
@@ -34,20 +35,27 @@ const Case& random_text() {
   return c;
 }
 
-Case all_a_with_needle(const char* needle) {
-  Case k;
-  k.haystack.assign(SIZE, 'a');
-  k.needle = needle;
-  return k;
-}
 const Case& adversarial() {
-  static const Case c = all_a_with_needle("aaaaaaaaaaaaaaab");
+  static const Case c = [] {
+    Case k;
+    k.haystack.assign(SIZE, 'a');
+    k.needle.assign(15, 'a');
+    k.needle += 'b';
+    return k;
+  }();
   return c;
 }
-// The odd byte inside: every position has the needle's first and last bytes in place, so
-// every one is a candidate that the two-way comparison has to reject.
-const Case& adversarial_inner() {
-  static const Case c = all_a_with_needle("aaaaaaabaaaaaaaa");
+
+// Candidates everywhere: every other position of "abab…" has the needle's last byte and the
+// differing byte before it in place, and each one must be rejected by the full comparison.
+const Case& dense_candidates() {
+  static const Case c = [] {
+    Case k;
+    while (k.haystack.size() < SIZE) k.haystack += "ab";
+    k.needle.assign(14, 'a');
+    k.needle += "ba";
+    return k;
+  }();
   return c;
 }
 
@@ -71,8 +79,8 @@ BENCHMARK(BM_vrel_contains<random_text>)->Name("contains16_random_1MiB/vrel");
 BENCHMARK(BM_peer_glibc_memmem<random_text>)->Name("contains16_random_1MiB/peer_glibc_memmem");
 BENCHMARK(BM_vrel_contains<adversarial>)->Name("contains16_adversarial_1MiB/vrel");
 BENCHMARK(BM_peer_glibc_memmem<adversarial>)->Name("contains16_adversarial_1MiB/peer_glibc_memmem");
-BENCHMARK(BM_vrel_contains<adversarial_inner>)->Name("contains16_adversarial_inner_1MiB/vrel");
-BENCHMARK(BM_peer_glibc_memmem<adversarial_inner>)->Name("contains16_adversarial_inner_1MiB/peer_glibc_memmem");
+BENCHMARK(BM_vrel_contains<dense_candidates>)->Name("contains16_dense_candidates_1MiB/vrel");
+BENCHMARK(BM_peer_glibc_memmem<dense_candidates>)->Name("contains16_dense_candidates_1MiB/peer_glibc_memmem");
 
 // The byte sits at the front (for memrchr) or the back (for memchr): a full scan.
 std::string& bytes_for(size_t n) {

@@ -262,13 +262,18 @@ struct TwoWaySearcher {
 #if defined(__SSE2__)
         if (nl <= BLOCK_SCAN_MAX_NEEDLE) {
           // Short needles: 16 positions at a time, without a branch per position. A match
-          // needs the needle's first and last bytes in place, so the first position with
-          // both is the next candidate; every position before it is no match. (For longer
-          // needles the byte-set skips below cover more ground per step.)
-          const PatternBytes16 first = broadcast16(n[0]);
-          const PatternBytes16 last = broadcast16(n[needle_last]);
+          // needs two of the needle's bytes in place, its last one and the nearest one before
+          // it that differs (so that a run of one byte in the haystack yields no candidates),
+          // and the first position with both is the next candidate; every position before it
+          // is no match. (For longer needles the byte-set skips below cover more ground per
+          // step.)
+          usize other = needle_last;
+          while (other > 0 && n[--other] == n[needle_last]) {
+          }
+          const PatternBytes16 other_byte = broadcast16(n[other]);
+          const PatternBytes16 last_byte = broadcast16(n[needle_last]);
           while (pos < limit && limit - pos >= 16) {
-            const unsigned hits = block_hits(h + pos, first, h + pos + needle_last, last);
+            const unsigned hits = block_hits(h + pos + other, other_byte, h + pos + needle_last, last_byte);
             if (hits != 0) {
               pos += static_cast<usize>(__builtin_ctz(hits));
               goto candidate;
