@@ -1,13 +1,19 @@
 // Thread-local access: `LocalKey::with` on an already initialised value against a plain C++
 // `thread_local` variable (the compiler's native access), each incrementing a counter in place
-// (`*_increment`) or reading it into a running sum (`*_read`). The increments form a chain of
+// (`*_increment`) or reading it into a running sum (`*_read`).
+//
+// An access costs well under a nanosecond, so each benchmark iteration makes a batch of 64 and
+// the figures are per batch: one access per iteration would measure how the compiler lays out
+// the harness's loop around the access as much as the access. The increments form a chain of
 // stores and loads of one location whose latency some processors hide for some addresses and
-// not for others, so identical code can differ twofold there; the reads measure the access alone.
+// not for others; the reads measure the access alone.
 #include "vrel/system/thread/local/local_key.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
+
+constexpr int BATCH = 64;
 
 // A counter with a destructor: the fast key with its destructor state.
 struct Counter {
@@ -21,81 +27,64 @@ VREL_THREAD_LOCAL_CONST(CONSTANT, unsigned long, 0);
 
 thread_local unsigned long PLAIN = 0;
 
-void BM_vrel_local_key_with_destructor_increment(benchmark::State& state) {
-  WITH_DTOR.with([](Counter&) {});
-  for (auto _ : state) {
-    WITH_DTOR.with([](Counter& c) { ++c.n; benchmark::DoNotOptimize(c.n); });
-  }
+template <class Access>
+void increments(benchmark::State& state, Access access) {
+  access();  // the first access initialises
+  for (auto _ : state)
+    for (int i = 0; i < BATCH; ++i) access();
 }
-BENCHMARK(BM_vrel_local_key_with_destructor_increment);
-
-void BM_vrel_local_key_lazy_increment(benchmark::State& state) {
-  NO_DTOR.with([](unsigned long&) {});
-  for (auto _ : state) {
-    NO_DTOR.with([](unsigned long& v) { ++v; benchmark::DoNotOptimize(v); });
-  }
-}
-BENCHMARK(BM_vrel_local_key_lazy_increment);
-
-void BM_vrel_local_key_const_increment(benchmark::State& state) {
-  for (auto _ : state) {
-    CONSTANT.with([](unsigned long& v) { ++v; benchmark::DoNotOptimize(v); });
-  }
-}
-BENCHMARK(BM_vrel_local_key_const_increment);
-
-void BM_peer_cxx_thread_local_increment(benchmark::State& state) {
-  for (auto _ : state) {
-    ++PLAIN;
-    benchmark::DoNotOptimize(PLAIN);
-  }
-}
-BENCHMARK(BM_peer_cxx_thread_local_increment);
 
 // The value is read and added to a sum; the compiler barrier after each access keeps it from
 // being hoisted out of the loop.
+template <class Access>
+void reads(benchmark::State& state, Access access) {
+  unsigned long sum = access();
+  for (auto _ : state)
+    for (int i = 0; i < BATCH; ++i) {
+      sum += access();
+      benchmark::ClobberMemory();
+    }
+  benchmark::DoNotOptimize(sum);
+}
+
+void BM_vrel_local_key_with_destructor_increment(benchmark::State& state) {
+  increments(state, [] { WITH_DTOR.with([](Counter& c) { ++c.n; benchmark::DoNotOptimize(c.n); }); });
+}
+void BM_vrel_local_key_lazy_increment(benchmark::State& state) {
+  increments(state, [] { NO_DTOR.with([](unsigned long& v) { ++v; benchmark::DoNotOptimize(v); }); });
+}
+void BM_vrel_local_key_const_increment(benchmark::State& state) {
+  increments(state, [] { CONSTANT.with([](unsigned long& v) { ++v; benchmark::DoNotOptimize(v); }); });
+}
+void BM_peer_cxx_thread_local_increment(benchmark::State& state) {
+  increments(state, [] {
+    ++PLAIN;
+    benchmark::DoNotOptimize(PLAIN);
+  });
+}
+
 void BM_vrel_local_key_with_destructor_read(benchmark::State& state) {
-  WITH_DTOR.with([](Counter&) {});
-  unsigned long sum = 0;
-  for (auto _ : state) {
-    sum += WITH_DTOR.with([](Counter& c) { return c.n; });
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(sum);
+  reads(state, [] { return WITH_DTOR.with([](Counter& c) { return c.n; }); });
 }
-BENCHMARK(BM_vrel_local_key_with_destructor_read);
-
 void BM_vrel_local_key_lazy_read(benchmark::State& state) {
-  NO_DTOR.with([](unsigned long&) {});
-  unsigned long sum = 0;
-  for (auto _ : state) {
-    sum += NO_DTOR.with([](unsigned long& v) { return v; });
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(sum);
+  reads(state, [] { return NO_DTOR.with([](unsigned long& v) { return v; }); });
 }
-BENCHMARK(BM_vrel_local_key_lazy_read);
-
 void BM_vrel_local_key_const_read(benchmark::State& state) {
-  unsigned long sum = 0;
-  for (auto _ : state) {
-    sum += CONSTANT.with([](unsigned long& v) { return v; });
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(sum);
+  reads(state, [] { return CONSTANT.with([](unsigned long& v) { return v; }); });
 }
-BENCHMARK(BM_vrel_local_key_const_read);
-
 void BM_peer_cxx_thread_local_read(benchmark::State& state) {
-  unsigned long sum = 0;
-  for (auto _ : state) {
-    sum += PLAIN;
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(sum);
+  reads(state, [] { return PLAIN; });
 }
-BENCHMARK(BM_peer_cxx_thread_local_read);
 
 }  // namespace
+
+BENCHMARK(BM_vrel_local_key_with_destructor_increment);
+BENCHMARK(BM_vrel_local_key_lazy_increment);
+BENCHMARK(BM_vrel_local_key_const_increment);
+BENCHMARK(BM_peer_cxx_thread_local_increment);
+BENCHMARK(BM_vrel_local_key_with_destructor_read);
+BENCHMARK(BM_vrel_local_key_lazy_read);
+BENCHMARK(BM_vrel_local_key_const_read);
+BENCHMARK(BM_peer_cxx_thread_local_read);
 
 BENCHMARK_MAIN();
