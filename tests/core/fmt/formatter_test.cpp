@@ -90,7 +90,7 @@ TEST(PadIntegral, Table) {
 }
 
 TEST(PadIntegral, ZeroPadRestoresOptions) {
-  // A second spec in the same request sees its own options, not the temporary '0' fill.
+  // A second placeholder in the same request sees its own options, not the temporary '0' fill.
   const Digits d{true, "", "5"};
   EXPECT_EQ(show<"{:*<03}{:4}|">(d, d), "005   5|");
 }

@@ -134,7 +134,8 @@ TEST(IntExp, Renderings) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-// Renders the pointer inside a spec, then checks that the formatter's options came back.
+// Renders the pointer inside a placeholder with options of its own, then checks that the
+// formatter's options came back.
 struct PointerProbe {
   const void* p;
 };

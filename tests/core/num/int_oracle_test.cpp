@@ -14,9 +14,9 @@ using vrel_test::show;
 
 namespace {
 
-std::string c_format(const char* spec, unsigned long long v) {
+std::string c_format(const char* directive, unsigned long long v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, spec, v);
+  std::snprintf(buf, sizeof buf, directive, v);
   return buf;
 }
 std::string c_format_signed(long long v) {
