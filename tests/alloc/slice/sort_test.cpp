@@ -119,19 +119,7 @@ TEST(StableSort, MovableElementsKeepTheirIdentity) {
 
 // A predicate that is no order at all gives some order, never a lost element or a stray access.
 TEST(StableSort, InconsistentPredicateLosesNothing) {
-  for (usize n : {usize{21}, usize{300}, usize{5000}}) {
-    std::vector<Tracked> v;
-    for (usize i = 0; i < n; ++i) v.emplace_back(static_cast<int>(i), static_cast<int>(i));
-    std::mt19937 coin(static_cast<unsigned>(n));
-    auto less = [&](const Tracked& a, const Tracked& b) {
-      if (a.id < 0 || b.id < 0) Tracked::misuse = true;
-      return (coin() & 1) != 0;
-    };
-    Tracked::misuse = false;
-    vrel::sort_internal::merge_sort(v.data(), n, less);
-    EXPECT_FALSE(Tracked::misuse);
-    EXPECT_TRUE(all_present(v)) << n;
-  }
+  check_inconsistent_predicate([](Tracked* data, usize n, auto& less) { vrel::sort_internal::merge_sort(data, n, less); });
 }
 
 // A predicate that panics midway leaves every element in the slice exactly once: the merge's

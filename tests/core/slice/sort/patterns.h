@@ -143,4 +143,23 @@ void check_panicking_compare(SortByFn sort_by) {
   EXPECT_EQ(v, want);
 }
 
+// A predicate that is no order at all (a coin toss) given to `sort(data, n, less)`: some order
+// comes out, with no element lost and none used after being moved from.
+template <class SortFn>
+void check_inconsistent_predicate(SortFn sort) {
+  for (usize n : {usize{21}, usize{300}, usize{5000}}) {
+    std::vector<Tracked> v;
+    for (usize i = 0; i < n; ++i) v.emplace_back(static_cast<int>(i), static_cast<int>(i));
+    std::mt19937 coin(static_cast<unsigned>(n));
+    auto less = [&](const Tracked& a, const Tracked& b) {
+      if (a.id < 0 || b.id < 0) Tracked::misuse = true;
+      return (coin() & 1) != 0;
+    };
+    Tracked::misuse = false;
+    sort(v.data(), n, less);
+    EXPECT_FALSE(Tracked::misuse);
+    EXPECT_TRUE(all_present(v)) << n;
+  }
+}
+
 }  // namespace sort_test
