@@ -1,4 +1,5 @@
 #include "tests/support/panic.h"
+#include "tests/support/sink.h"
 #include "vrel/alloc/fmt.h"
 
 #include "vrel/vrel.h"
@@ -9,9 +10,9 @@
 
 using namespace vrel;
 
+
 namespace {
 
-std::string S(Str s) { return std::string(s.data(), s.len()); }
 
 struct Failing {};
 
@@ -26,7 +27,7 @@ namespace {
 
 TEST(Format, RendersIntoAStringSizedByTheHint) {
   String s = format<"{} and {:>5}|">(Str("this"), 42);
-  EXPECT_EQ(S(s), "this and    42|");
+  EXPECT_EQ(vrel_test::str(s), "this and    42|");
   // Pieces "", " and ", "|": an empty first piece and little text give the hint 0; then 8 for
   // "this", doubled to 16 for " and ".
   EXPECT_EQ(s.capacity(), 16u);
@@ -34,9 +35,9 @@ TEST(Format, RendersIntoAStringSizedByTheHint) {
   EXPECT_EQ(format<"exactly this">().capacity(), 12u);  // no arguments: the literal length
   EXPECT_EQ(format<"{}">(Str("x")).capacity(), 8u);    // hint 0, then the byte minimum
   String t = to_string(7);
-  EXPECT_EQ(S(t), "7");
+  EXPECT_EQ(vrel_test::str(t), "7");
   format_to<", {}">(t, Str("eight"));
-  EXPECT_EQ(S(t), "7, eight");
+  EXPECT_EQ(vrel_test::str(t), "7, eight");
 }
 
 TEST(Format, PanickingOutOfMemoryHandler) {

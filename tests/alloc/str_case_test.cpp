@@ -1,5 +1,6 @@
 // Case conversion of whole texts: the mappings that change length, the final-sigma rule, the
 // allocation rule, and the whole against its characters over every scalar.
+#include "tests/support/sink.h"
 #include "vrel/alloc/str.h"
 #include "vrel/alloc/string.h"
 #include "vrel/core/char/case.h"
@@ -13,9 +14,9 @@
 
 using namespace vrel;
 
+
 namespace {
 
-std::string S(Str s) { return std::string(s.data(), s.len()); }
 Str V(const std::string& s) { return Str::from_raw_parts(s.data(), s.size()); }
 
 TEST(StrCase, Lowercase) {
@@ -35,8 +36,8 @@ TEST(StrCase, Lowercase) {
       {"ÀÉÎ\U00010400", "àéî\U00010428"},
   };
   for (const auto& [in, want] : cases) {
-    EXPECT_EQ(S(str::to_lowercase(in)), S(want)) << S(in);
-    EXPECT_EQ(S(String::from(in).to_lowercase()), S(want)) << S(in);
+    EXPECT_EQ(vrel_test::str(str::to_lowercase(in)), vrel_test::str(want)) << vrel_test::str(in);
+    EXPECT_EQ(vrel_test::str(String::from(in).to_lowercase()), vrel_test::str(want)) << vrel_test::str(in);
   }
 }
 
@@ -52,8 +53,8 @@ TEST(StrCase, Uppercase) {
       {"οδος σ", "ΟΔΟΣ Σ"},
   };
   for (const auto& [in, want] : cases) {
-    EXPECT_EQ(S(str::to_uppercase(in)), S(want)) << S(in);
-    EXPECT_EQ(S(String::from(in).to_uppercase()), S(want)) << S(in);
+    EXPECT_EQ(vrel_test::str(str::to_uppercase(in)), vrel_test::str(want)) << vrel_test::str(in);
+    EXPECT_EQ(vrel_test::str(String::from(in).to_uppercase()), vrel_test::str(want)) << vrel_test::str(in);
   }
 }
 
@@ -71,12 +72,12 @@ TEST(StrCase, OneAllocationOfTheInputLength) {
   };
   for (const Case& c : same_length) {
     String s = c.f(c.in);
-    EXPECT_EQ(s.len(), c.len) << S(c.in);
-    EXPECT_EQ(s.capacity(), c.in.len()) << S(c.in);
+    EXPECT_EQ(s.len(), c.len) << vrel_test::str(c.in);
+    EXPECT_EQ(s.capacity(), c.in.len()) << vrel_test::str(c.in);
   }
   // Longer than the input: the buffer grows, by the ordinary growth rule.
   String longer = str::to_lowercase("İİ");
-  EXPECT_EQ(S(longer), "i\u0307i\u0307");
+  EXPECT_EQ(vrel_test::str(longer), "i\u0307i\u0307");
   EXPECT_EQ(longer.capacity(), 8u);
 }
 
@@ -103,13 +104,13 @@ TEST(StrCase, AsciiRunsAroundOtherCharacters) {
             } else {
               for (char32_t m : char_::to_lowercase(c)) one.push(m);
             }
-            lower += S(one);
+            lower += vrel_test::str(one);
             one.clear();
             for (char32_t m : char_::to_uppercase(c)) one.push(m);
-            upper += S(one);
+            upper += vrel_test::str(one);
           }
-          ASSERT_EQ(S(str::to_lowercase(s)), lower) << buf;
-          ASSERT_EQ(S(str::to_uppercase(s)), upper) << buf;
+          ASSERT_EQ(vrel_test::str(str::to_lowercase(s)), lower) << buf;
+          ASSERT_EQ(vrel_test::str(str::to_uppercase(s)), upper) << buf;
         }
       }
     }
@@ -118,18 +119,18 @@ TEST(StrCase, AsciiRunsAroundOtherCharacters) {
 
 TEST(StrCase, AsciiOnly) {
   const std::string in = "Mixed ÄSCII and ÜTF-8 text, long enough for words: ABCXYZ abcxyz @[`{";
-  EXPECT_EQ(S(str::to_ascii_lowercase(V(in))), "mixed Äscii and Ütf-8 text, long enough for words: abcxyz abcxyz @[`{");
-  EXPECT_EQ(S(str::to_ascii_uppercase(V(in))), "MIXED ÄSCII AND ÜTF-8 TEXT, LONG ENOUGH FOR WORDS: ABCXYZ ABCXYZ @[`{");
+  EXPECT_EQ(vrel_test::str(str::to_ascii_lowercase(V(in))), "mixed Äscii and Ütf-8 text, long enough for words: abcxyz abcxyz @[`{");
+  EXPECT_EQ(vrel_test::str(str::to_ascii_uppercase(V(in))), "MIXED ÄSCII AND ÜTF-8 TEXT, LONG ENOUGH FOR WORDS: ABCXYZ ABCXYZ @[`{");
   // Every byte value, in every position of a word.
   std::string all;
   for (int b = 0; b < 0x80; ++b) all += static_cast<char>(b);
   std::string want_lower = all, want_upper = all;
   for (char& c : want_lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   for (char& c : want_upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  EXPECT_EQ(S(str::to_ascii_lowercase(V(all))), want_lower);
-  EXPECT_EQ(S(str::to_ascii_uppercase(V(all))), want_upper);
-  EXPECT_EQ(S(str::to_lowercase(V(all))), want_lower);
-  EXPECT_EQ(S(str::to_uppercase(V(all))), want_upper);
+  EXPECT_EQ(vrel_test::str(str::to_ascii_lowercase(V(all))), want_lower);
+  EXPECT_EQ(vrel_test::str(str::to_ascii_uppercase(V(all))), want_upper);
+  EXPECT_EQ(vrel_test::str(str::to_lowercase(V(all))), want_lower);
+  EXPECT_EQ(vrel_test::str(str::to_uppercase(V(all))), want_upper);
 }
 
 // The whole text in one string against each character's own mapping. The one capital sigma

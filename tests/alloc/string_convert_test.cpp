@@ -17,9 +17,9 @@
 using namespace vrel;
 using vrel_test::show;
 
+
 namespace {
 
-std::string S(Str s) { return std::string(s.data(), s.len()); }
 Vec<u8> bytes_of(const std::vector<u8>& b) { return Vec<u8>::from_slice(Slice<u8>(b.data(), b.size())); }
 Slice<u8> view(const std::vector<u8>& b) { return Slice<u8>(b.data(), b.size()); }
 Slice<u16> view(const std::vector<u16>& u) { return Slice<u16>(u.data(), u.size()); }
@@ -31,7 +31,7 @@ TEST(FromUtf8, ValidBytesBecomeTheStringWithoutACopy) {
   String s = String::from_utf8(std::move(v)).unwrap();
   EXPECT_EQ(s.as_ptr(), buf);
   EXPECT_EQ(s.capacity(), 32u);
-  EXPECT_EQ(S(s), "héllo");
+  EXPECT_EQ(vrel_test::str(s), "héllo");
   EXPECT_EQ(String::from_utf8(Vec<u8>()).unwrap().capacity(), 0u);
 }
 
@@ -46,7 +46,7 @@ TEST(FromUtf8, InvalidBytesComeBackWhole) {
   EXPECT_EQ(show<"{}">(e), "invalid utf-8 sequence of 1 bytes from index 2");
   EXPECT_EQ(show<"{:?}">(e),
             "FromUtf8Error { bytes: [97, 98, 255, 99, 100], error: Utf8Error { valid_up_to: 2, error_len: Some(1) } }");
-  EXPECT_EQ(S(FromUtf8Error::description()), "invalid utf-8");
+  EXPECT_EQ(vrel_test::str(FromUtf8Error::description()), "invalid utf-8");
   Vec<u8> back = std::move(e).into_bytes();
   EXPECT_EQ(back.as_ptr(), buf);
   EXPECT_EQ(back.capacity(), 16u);
@@ -86,7 +86,7 @@ TEST(FromUtf8Lossy, EachBrokenSequenceIsOneReplacement) {
   for (const Case& c : cases) {
     Cow<Str> r = String::from_utf8_lossy(view(c.in));
     ASSERT_TRUE(r.is_owned());
-    EXPECT_EQ(S(r.as_ref()), c.out);
+    EXPECT_EQ(vrel_test::str(r.as_ref()), c.out);
     if (c.capacity != 0) {
       EXPECT_EQ(std::move(r).into_owned().capacity(), c.capacity);
     }
@@ -109,7 +109,7 @@ TEST(FromUtf8Lossy, MatchesTheLossyChunks) {
       in.insert(in.end(), p.begin(), p.end());
     }
     Cow<Str> r = String::from_utf8_lossy(view(in));
-    ASSERT_EQ(S(r.as_ref()), show<"{}">(str::Utf8Lossy::from_bytes(view(in))));
+    ASSERT_EQ(vrel_test::str(r.as_ref()), show<"{}">(str::Utf8Lossy::from_bytes(view(in))));
     ASSERT_EQ(r.is_borrowed(), str::from_utf8(view(in)).is_ok());
   }
 }
@@ -123,7 +123,7 @@ std::vector<u16> units_of(Str s) {
 TEST(FromUtf16, PairsSurrogates) {
   const Str text = "aé€\U0001F600z";
   String s = String::from_utf16(view(units_of(text))).unwrap();
-  EXPECT_EQ(S(s), S(text));
+  EXPECT_EQ(vrel_test::str(s), vrel_test::str(text));
   // ASCII fills the unit count exactly.
   String a = String::from_utf16(view(units_of("plain ascii text, 32 units long"))).unwrap();
   EXPECT_EQ(a.len(), 31u);
@@ -146,7 +146,7 @@ TEST(FromUtf16, LoneSurrogatesFail) {
   }
   EXPECT_EQ(show<"[{:>40}]">(FromUtf16Error()), "[    invalid utf-16: lone surrogate found]");
   EXPECT_EQ(show<"{:?}">(FromUtf16Error()), "FromUtf16Error(())");
-  EXPECT_EQ(S(FromUtf16Error::description()), "invalid utf-16");
+  EXPECT_EQ(vrel_test::str(FromUtf16Error::description()), "invalid utf-16");
 }
 
 TEST(FromUtf16Lossy, ReplacesLoneSurrogates) {
@@ -156,7 +156,7 @@ TEST(FromUtf16Lossy, ReplacesLoneSurrogates) {
       {{0xD800, 0xD83D, 0xDE00}, "\uFFFD\U0001F600"},  // the unit after a lone high one starts afresh
       {{0x61, 0xDBFF}, "a\uFFFD"},
   };
-  for (const auto& [u, want] : cases) EXPECT_EQ(S(String::from_utf16_lossy(view(u))), want);
+  for (const auto& [u, want] : cases) EXPECT_EQ(vrel_test::str(String::from_utf16_lossy(view(u))), want);
 }
 
 // Random units, surrogates frequent, against the core UTF-16 decoder: long enough for the
@@ -176,11 +176,11 @@ TEST(FromUtf16, MatchesTheDecoder) {
       ok = ok && r.is_ok();
       want.push(r.is_ok() ? r.unwrap() : U'\uFFFD');
     }
-    ASSERT_EQ(S(String::from_utf16_lossy(view(u))), S(want));
+    ASSERT_EQ(vrel_test::str(String::from_utf16_lossy(view(u))), vrel_test::str(want));
     Result<String, FromUtf16Error> strict = String::from_utf16(view(u));
     ASSERT_EQ(strict.is_ok(), ok);
     if (ok) {
-      ASSERT_EQ(S(strict.unwrap()), S(want));
+      ASSERT_EQ(vrel_test::str(strict.unwrap()), vrel_test::str(want));
     }
   }
 }

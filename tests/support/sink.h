@@ -38,5 +38,6 @@ inline std::string render(const vrel::fmt::Arguments& args) {
 }
 
 inline std::string str(vrel::Str s) { return std::string(s.data(), s.len()); }
+inline std::string str(vrel::Slice<vrel::u8> b) { return std::string(reinterpret_cast<const char*>(b.data()), b.len()); }
 
 }  // namespace vrel_test

@@ -27,7 +27,6 @@ namespace bn = vrel::num::dec2flt::num;
 namespace {
 
 Slice<u8> bytes(const char* s) { return Slice<u8>(reinterpret_cast<const u8*>(s), std::strlen(s)); }
-std::string text(Slice<u8> s) { return std::string(reinterpret_cast<const char*>(s.data()), s.len()); }
 
 TEST(Grammar, Accepted) {
   struct Case {
@@ -46,8 +45,8 @@ TEST(Grammar, Accepted) {
   for (const Case& c : cases) {
     ParseResult r = parse::parse_decimal(bytes(c.in));
     ASSERT_EQ(r.kind, ParseResult::Kind::Valid) << c.in;
-    EXPECT_EQ(text(r.decimal.integral), c.integral) << c.in;
-    EXPECT_EQ(text(r.decimal.fractional), c.fractional) << c.in;
+    EXPECT_EQ(vrel_test::str(r.decimal.integral), c.integral) << c.in;
+    EXPECT_EQ(vrel_test::str(r.decimal.fractional), c.fractional) << c.in;
     EXPECT_EQ(r.decimal.exp, c.exp) << c.in;
   }
 }
@@ -67,9 +66,9 @@ TEST(Grammar, RejectedAndShortcuts) {
 TEST(Grammar, SignAndErrors) {
   SignedText s = extract_sign(bytes("-+1"));
   EXPECT_EQ(s.sign, parse::Sign::Negative);
-  EXPECT_EQ(text(s.rest), "+1");  // only one sign is taken
+  EXPECT_EQ(vrel_test::str(s.rest), "+1");  // only one sign is taken
   EXPECT_EQ(extract_sign(bytes("+2")).sign, parse::Sign::Positive);
-  EXPECT_EQ(text(extract_sign(bytes("3")).rest), "3");
+  EXPECT_EQ(vrel_test::str(extract_sign(bytes("3")).rest), "3");
   EXPECT_EQ(show<"{:?}">(parse::Sign::Negative), "Negative");
 
   EXPECT_EQ(show<"{}">(pfe_empty()), "cannot parse float from empty string");

@@ -20,11 +20,9 @@ using namespace vrel;
 using io::ErrorKind;
 using vrel_test::show;
 
+
 namespace {
 
-std::string S(Slice<u8> b) { return std::string(reinterpret_cast<const char*>(b.data()), b.len()); }
-std::string S(const Vec<u8>& v) { return S(v.as_slice()); }
-std::string S(const String& s) { return std::string(s.data(), s.len()); }
 Slice<u8> B(const std::string& s) { return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size()); }
 
 // One step of a scripted stream: some bytes, or a failure.
@@ -134,7 +132,7 @@ TEST(ReadToEnd, EmptyStreamLeavesLengthAndReservesRoom) {
   ScriptedReader r({});
   Vec<u8> buf = Vec<u8>::from_slice(B("xy"));
   EXPECT_EQ(r.read_to_end(buf).unwrap(), 0u);
-  EXPECT_EQ(S(buf), "xy");
+  EXPECT_EQ(vrel_test::str(buf), "xy");
   EXPECT_GE(buf.capacity(), buf.len() + 32);
   ASSERT_EQ(r.offered.size(), 1u);
   EXPECT_GE(r.offered[0], 32u);
@@ -146,7 +144,7 @@ TEST(ReadToEnd, KeepsBytesReadBeforeAFailure) {
   io::Result<usize> res = r.read_to_end(buf);
   ASSERT_TRUE(res.is_err());
   EXPECT_EQ(*res.unwrap_err_unchecked().raw_os_error(), EIO);
-  EXPECT_EQ(S(buf), ">hello");
+  EXPECT_EQ(vrel_test::str(buf), ">hello");
 }
 
 TEST(ReadToEnd, RetriesInterruptedAndGrowsAcrossManyReads) {
@@ -156,7 +154,7 @@ TEST(ReadToEnd, RetriesInterruptedAndGrowsAcrossManyReads) {
                     Step::fail(EINTR)});
   Vec<u8> buf;
   EXPECT_EQ(r.read_to_end(buf).unwrap(), big.size());
-  EXPECT_EQ(S(buf), big);
+  EXPECT_EQ(vrel_test::str(buf), big);
   // Every round offers all spare capacity, at least 32 bytes.
   for (size_t n : r.offered) EXPECT_GE(n, 1u);
   EXPECT_GE(r.offered.front(), 32u);
@@ -207,7 +205,7 @@ TEST(ReadToString, KeepsOnlyValidNewText) {
         EXPECT_EQ(show<"{}">(res.unwrap_err_unchecked()), "stream did not contain valid UTF-8");
       }
     }
-    EXPECT_EQ(S(s), c.after);
+    EXPECT_EQ(vrel_test::str(s), c.after);
   }
 }
 
@@ -220,7 +218,7 @@ TEST(ReadExact, FillsOrFailsWithUnexpectedEof) {
   ScriptedReader r({Step::data("ab"), Step::fail(EINTR), Step::data("cd")});
   u8 buf[4];
   EXPECT_TRUE(r.read_exact(SliceMut<u8>(buf, 4)).is_ok());
-  EXPECT_EQ(S(Slice<u8>(buf, 4)), "abcd");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(buf, 4)), "abcd");
 
   ScriptedReader shortr({Step::data("xyz")});
   u8 six[6] = {};
@@ -228,7 +226,7 @@ TEST(ReadExact, FillsOrFailsWithUnexpectedEof) {
   ASSERT_TRUE(e.is_err());
   EXPECT_EQ(e.unwrap_err_unchecked().kind(), ErrorKind::UnexpectedEof);
   EXPECT_EQ(show<"{}">(e.unwrap_err_unchecked()), "failed to fill whole buffer");
-  EXPECT_EQ(S(Slice<u8>(six, 3)), "xyz");  // what was read stays
+  EXPECT_EQ(vrel_test::str(Slice<u8>(six, 3)), "xyz");  // what was read stays
 
   ScriptedReader failing({Step::data("a"), Step::fail(EBADF)});
   EXPECT_EQ(*failing.read_exact(SliceMut<u8>(six, 6)).unwrap_err_unchecked().raw_os_error(), EBADF);
@@ -240,14 +238,14 @@ TEST(ReadUntil, StopsAfterTheDelimiterAcrossRefills) {
   ScriptedBufReader r({Step::data(",rest"), Step::data("ab"), Step::fail(EINTR), Step::data("c,d")});
   Vec<u8> buf;
   EXPECT_EQ(r.read_until(',', buf).unwrap(), 1u);  // the delimiter alone
-  EXPECT_EQ(S(buf), ",");
+  EXPECT_EQ(vrel_test::str(buf), ",");
   buf.clear();
   EXPECT_EQ(r.read_until(',', buf).unwrap(), 8u);  // "rest" + "ab" + "c,"
-  EXPECT_EQ(S(buf), "restabc,");
+  EXPECT_EQ(vrel_test::str(buf), "restabc,");
   buf.clear();
   EXPECT_EQ(r.read_until(',', buf).unwrap(), 1u);  // "d" and the end
   EXPECT_EQ(r.read_until(',', buf).unwrap(), 0u);
-  EXPECT_EQ(S(buf), "d");
+  EXPECT_EQ(vrel_test::str(buf), "d");
 }
 
 TEST(ReadUntil, KeepsWhatWasAppendedBeforeAFailure) {
@@ -255,19 +253,19 @@ TEST(ReadUntil, KeepsWhatWasAppendedBeforeAFailure) {
   Vec<u8> buf;
   io::Result<usize> res = r.read_until('\n', buf);
   EXPECT_EQ(*res.unwrap_err_unchecked().raw_os_error(), EIO);
-  EXPECT_EQ(S(buf), "abc");
+  EXPECT_EQ(vrel_test::str(buf), "abc");
 }
 
 TEST(ReadLine, ValidatesTheNewLineOnly) {
   ScriptedBufReader r({Step::data("one\ntw\xff\nthree")});
   String s;
   EXPECT_EQ(r.read_line(s).unwrap(), 4u);
-  EXPECT_EQ(S(s), "one\n");
+  EXPECT_EQ(vrel_test::str(s), "one\n");
   io::Result<usize> bad = r.read_line(s);
   EXPECT_EQ(bad.unwrap_err_unchecked().kind(), ErrorKind::InvalidData);
-  EXPECT_EQ(S(s), "one\n");
+  EXPECT_EQ(vrel_test::str(s), "one\n");
   EXPECT_EQ(r.read_line(s).unwrap(), 5u);
-  EXPECT_EQ(S(s), "one\nthree");
+  EXPECT_EQ(vrel_test::str(s), "one\nthree");
 }
 
 // ---- write_all, write_all_vectored, IoSlice --------------------------------------------------
@@ -337,7 +335,7 @@ TEST(IoSlice, AdvanceDropsWholeSlicesAndMovesTheRest) {
     SliceMut<io::IoSlice> rest = io::IoSlice::advance(SliceMut<io::IoSlice>(parts, 3), k.n);
     EXPECT_EQ(rest.len(), k.left) << k.n;
     if (!rest.is_empty()) {
-      EXPECT_EQ(S(rest[0].as_slice()), k.first) << k.n;
+      EXPECT_EQ(vrel_test::str(rest[0].as_slice()), k.first) << k.n;
     }
   }
   io::IoSlice one(B(a));
@@ -370,7 +368,7 @@ TEST(WriteFmt, RendersThroughWriteAll) {
   LimitedWriter w;
   w.per_call = 1;  // every piece still arrives whole
   EXPECT_TRUE(io::write<"x={} y={:?}">(w, 5, Str("q")).is_ok());
-  EXPECT_EQ(S(v), "12-  ab|");
+  EXPECT_EQ(vrel_test::str(v), "12-  ab|");
   EXPECT_EQ(w.out, "x=5 y=\"q\"");
 }
 
@@ -408,7 +406,7 @@ TEST(VecWriter, AppendsEverything) {
   EXPECT_TRUE(w.write_all(B(">")).is_ok());
   EXPECT_TRUE(w.flush().is_ok());
   EXPECT_TRUE(w.is_write_vectored());
-  EXPECT_EQ(S(v), "<abcdefg>");
+  EXPECT_EQ(vrel_test::str(v), "<abcdefg>");
 }
 
 TEST(SliceWriter, FillsWhatFitsThenWriteZero) {
@@ -416,7 +414,7 @@ TEST(SliceWriter, FillsWhatFitsThenWriteZero) {
   io::SliceWriter w(SliceMut<u8>(room, 4));
   io::Result<Unit> r = w.write_all(B("0123456789"));
   EXPECT_EQ(r.unwrap_err_unchecked().kind(), ErrorKind::WriteZero);
-  EXPECT_EQ(S(Slice<u8>(room, 4)), "0123");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(room, 4)), "0123");
   EXPECT_EQ(w.write(B("x")).unwrap(), 0u);
   EXPECT_TRUE(w.remaining().is_empty());
 
@@ -425,7 +423,7 @@ TEST(SliceWriter, FillsWhatFitsThenWriteZero) {
   const std::string a = "abc", b = "defg";
   io::IoSlice parts[] = {io::IoSlice(B(a)), io::IoSlice(B(b))};
   EXPECT_EQ(v.write_vectored(Slice<io::IoSlice>(parts, 2)).unwrap(), 5u);
-  EXPECT_EQ(S(Slice<u8>(more, 5)), "abcde");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(more, 5)), "abcde");
 }
 
 TEST(SliceReader, ReadsAndBuffers) {
@@ -435,16 +433,16 @@ TEST(SliceReader, ReadsAndBuffers) {
   EXPECT_EQ(r.read_line(s).unwrap(), 9u);
   u8 four[4];
   EXPECT_TRUE(r.read_exact(SliceMut<u8>(four, 4)).is_ok());
-  EXPECT_EQ(S(Slice<u8>(four, 4)), "line");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(four, 4)), "line");
   Vec<u8> rest;
   EXPECT_EQ(r.read_to_end(rest).unwrap(), 5u);
-  EXPECT_EQ(S(rest), " two\n");
+  EXPECT_EQ(vrel_test::str(rest), " two\n");
   EXPECT_EQ(r.read(SliceMut<u8>(four, 4)).unwrap(), 0u);
 
   const std::string ab = "ab";
   io::SliceReader shortr(B(ab));
   EXPECT_EQ(shortr.read_exact(SliceMut<u8>(four, 4)).unwrap_err_unchecked().kind(), ErrorKind::UnexpectedEof);
-  EXPECT_EQ(S(Slice<u8>(four, 2)), "ab");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(four, 2)), "ab");
 }
 
 TEST(Cursor, WritePastTheEndPadsWithZeros) {
@@ -452,12 +450,12 @@ TEST(Cursor, WritePastTheEndPadsWithZeros) {
   c.set_position(10);
   EXPECT_EQ(c.write(B("ab")).unwrap(), 2u);
   EXPECT_EQ(c.position(), 12u);
-  EXPECT_EQ(S(c.get_ref()), std::string(10, '\0') + "ab");
+  EXPECT_EQ(vrel_test::str(c.get_ref()), std::string(10, '\0') + "ab");
 
   // Overwrite in the middle and append what does not fit.
   c.set_position(11);
   EXPECT_TRUE(c.write_all(B("XYZ")).is_ok());
-  EXPECT_EQ(S(c.get_ref()), std::string(10, '\0') + "aXYZ");
+  EXPECT_EQ(vrel_test::str(c.get_ref()), std::string(10, '\0') + "aXYZ");
   EXPECT_EQ(c.position(), 14u);
 }
 
@@ -470,14 +468,14 @@ TEST(Cursor, BorrowedBufferAndVectoredWrites) {
     io::IoSlice parts[] = {io::IoSlice(B(a)), io::IoSlice(B(b))};
     EXPECT_EQ(c.write_vectored(Slice<io::IoSlice>(parts, 2)).unwrap(), 5u);
   }
-  EXPECT_EQ(S(v), "hELLO!");
+  EXPECT_EQ(vrel_test::str(v), "hELLO!");
 
   u8 fixed[4] = {'.', '.', '.', '.'};
   io::Cursor<SliceMut<u8>> s(SliceMut<u8>(fixed, 4));
   s.set_position(2);
   EXPECT_EQ(s.write(B("abc")).unwrap(), 2u);
   EXPECT_EQ(s.write(B("d")).unwrap(), 0u);
-  EXPECT_EQ(S(Slice<u8>(fixed, 4)), "..ab");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(fixed, 4)), "..ab");
 }
 
 TEST(Cursor, ReadsAndSeeks) {
@@ -485,7 +483,7 @@ TEST(Cursor, ReadsAndSeeks) {
   io::Cursor<Slice<u8>> c(B(text));
   u8 buf[4];
   EXPECT_EQ(c.read(SliceMut<u8>(buf, 4)).unwrap(), 4u);
-  EXPECT_EQ(S(Slice<u8>(buf, 4)), "0123");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(buf, 4)), "0123");
   struct Case {
     io::SeekFrom to;
     long long expect;  // -1: InvalidInput
@@ -513,7 +511,7 @@ TEST(Cursor, ReadsAndSeeks) {
   c.set_position(8);
   String rest;
   EXPECT_EQ(c.read_to_string(rest).unwrap(), 2u);
-  EXPECT_EQ(S(rest), "89");
+  EXPECT_EQ(vrel_test::str(rest), "89");
   EXPECT_EQ(show<"{:?}">(io::SeekFrom::end(-2)), "End(-2)");
   EXPECT_EQ(show<"{:?}">(io::SeekFrom::start(5)), "Start(5)");
   EXPECT_EQ(show<"{:?}">(io::Cursor<Vec<u8>>(Vec<u8>::from_slice(B("a")))), "Cursor { inner: [97], pos: 0 }");
@@ -529,11 +527,11 @@ TEST(NullStreams, EmptyRepeatSink) {
 
   io::Repeat r = io::repeat('z');
   EXPECT_EQ(r.read(SliceMut<u8>(buf, 5)).unwrap(), 5u);
-  EXPECT_EQ(S(Slice<u8>(buf, 5)), "zzzzz");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(buf, 5)), "zzzzz");
   auto first3 = io::take(r, 3);
   Vec<u8> v;
   EXPECT_EQ(first3.read_to_end(v).unwrap(), 3u);
-  EXPECT_EQ(S(v), "zzz");
+  EXPECT_EQ(vrel_test::str(v), "zzz");
 
   io::Sink s = io::sink();
   EXPECT_EQ(s.write(B("abc")).unwrap(), 3u);
@@ -557,15 +555,15 @@ TEST(Adapters, TakeAndChain) {
   EXPECT_EQ(both.read_line(s).unwrap(), 12u);
   EXPECT_EQ(both.read_line(s).unwrap(), 1u);  // the limit cuts "end" to "e"
   EXPECT_EQ(both.read_line(s).unwrap(), 0u);
-  EXPECT_EQ(S(s), "first\nsecond line\ne");
-  EXPECT_EQ(S(b.remaining()), "nd");
+  EXPECT_EQ(vrel_test::str(s), "first\nsecond line\ne");
+  EXPECT_EQ(vrel_test::str(b.remaining()), "nd");
 
   // Unbuffered readers chain and take as plain readers.
   ScriptedReader x({Step::data("abc")}), y({Step::data("defg")});
   auto xy = io::take(io::chain(x, y), 5);
   Vec<u8> v;
   EXPECT_EQ(xy.read_to_end(v).unwrap(), 5u);
-  EXPECT_EQ(S(v), "abcde");
+  EXPECT_EQ(vrel_test::str(v), "abcde");
   EXPECT_EQ(xy.limit(), 0u);
 }
 
@@ -582,18 +580,18 @@ TEST(Adapters, BytesLinesSplit) {
 
   const std::string text = "one\r\ntwo\n\nthree";
   std::vector<std::string> lines;
-  for (const io::Result<String>& l : io::lines(io::SliceReader(B(text)))) lines.push_back(S(l.unwrap()));
+  for (const io::Result<String>& l : io::lines(io::SliceReader(B(text)))) lines.push_back(vrel_test::str(l.unwrap()));
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "three"}));
 
   const std::string recs = "a:bc::d:";
   std::vector<std::string> parts;
-  for (const io::Result<Vec<u8>>& p : io::split(io::SliceReader(B(recs)), ':')) parts.push_back(S(p.unwrap()));
+  for (const io::Result<Vec<u8>>& p : io::split(io::SliceReader(B(recs)), ':')) parts.push_back(vrel_test::str(p.unwrap()));
   EXPECT_EQ(parts, (std::vector<std::string>{"a", "bc", "", "d"}));
 
   const std::string bad = "ok\n\xff\n";
   io::SliceReader br(B(bad));
   auto ls = io::lines(br);
-  EXPECT_EQ(S(ls.next()->unwrap()), "ok");
+  EXPECT_EQ(vrel_test::str(ls.next()->unwrap()), "ok");
   EXPECT_EQ(ls.next()->unwrap_err_unchecked().kind(), ErrorKind::InvalidData);
 }
 
@@ -604,7 +602,7 @@ TEST(Adapters, CopyAndReadToString) {
   Vec<u8> out;
   io::VecWriter w(out);
   EXPECT_EQ(io::copy(r, w).unwrap(), big.size());
-  EXPECT_EQ(S(out), big);
+  EXPECT_EQ(vrel_test::str(out), big);
 
   ScriptedReader failing({Step::data("abc"), Step::fail(EIO)});
   LimitedWriter lw;
@@ -619,7 +617,7 @@ TEST(Adapters, CopyAndReadToString) {
 
   const std::string utf8 = "h\xc3\xa9";
   io::SliceReader text(B(utf8));
-  EXPECT_EQ(S(io::read_to_string(text).unwrap()), "h\xc3\xa9");
+  EXPECT_EQ(vrel_test::str(io::read_to_string(text).unwrap()), "h\xc3\xa9");
 }
 
 }  // namespace

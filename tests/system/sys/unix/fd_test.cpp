@@ -24,10 +24,10 @@
 using namespace vrel;
 using sys::unix::FileDesc;
 
+
 namespace {
 
 Slice<u8> B(const std::string& s) { return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size()); }
-std::string S(Slice<u8> b) { return std::string(reinterpret_cast<const char*>(b.data()), b.len()); }
 
 struct Pipe {
   FileDesc r, w;
@@ -65,7 +65,7 @@ TEST(FileDesc, PipeRoundTripPlainAndVectored) {
   u8 x[3], y[100];
   io::IoSliceMut into[] = {io::IoSliceMut(SliceMut<u8>(x, 3)), io::IoSliceMut(SliceMut<u8>(y, 100))};
   EXPECT_EQ(p.r.read_vectored(SliceMut<io::IoSliceMut>(into, 2)).unwrap(), 11u);
-  EXPECT_EQ(S(Slice<u8>(x, 3)) + S(Slice<u8>(y, 8)), "hello world");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(x, 3)) + vrel_test::str(Slice<u8>(y, 8)), "hello world");
 
   // A shared view reads too.
   const FileDesc& shared = p.r;
@@ -84,7 +84,7 @@ TEST(FileDesc, ReadToEndOfAFileAppends) {
 
   Vec<u8> buf = Vec<u8>::from_slice(B("head:"));
   EXPECT_EQ(t.fd.read_to_end(buf).unwrap(), content.size());
-  EXPECT_EQ(S(buf.as_slice()), "head:" + content);
+  EXPECT_EQ(vrel_test::str(buf.as_slice()), "head:" + content);
   // At the end: nothing more, the length unchanged.
   EXPECT_EQ(t.fd.read_to_end(buf).unwrap(), 0u);
   EXPECT_EQ(buf.len(), content.size() + 5);
@@ -96,7 +96,7 @@ TEST(FileDesc, PositionedReadsAndWritesLeaveTheOffsetAlone) {
   EXPECT_EQ(t.fd.write_at(B("ab"), 4).unwrap(), 2u);
   u8 buf[8];
   EXPECT_EQ(t.fd.read_at(SliceMut<u8>(buf, 8), 3).unwrap(), 7u);
-  EXPECT_EQ(S(Slice<u8>(buf, 7)), "3ab6789");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(buf, 7)), "3ab6789");
   EXPECT_EQ(::lseek(t.fd.raw(), 0, SEEK_CUR), 0);
   // A negative offset (as a signed 64-bit value) is the platform's EINVAL.
   EXPECT_EQ(t.fd.read_at(SliceMut<u8>(buf, 8), ~u64{0}).unwrap_err().kind(), io::ErrorKind::InvalidInput);
@@ -193,7 +193,7 @@ TEST(FileDesc, DuplicateIsCloseOnExecAndSharesTheFile) {
   EXPECT_NE(::fcntl(dup.raw(), F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_TRUE(dup.write(B("via dup")).is_ok());
   u8 buf[16];
-  EXPECT_EQ(S(Slice<u8>(buf, p.r.read(SliceMut<u8>(buf, 16)).unwrap())), "via dup");
+  EXPECT_EQ(vrel_test::str(Slice<u8>(buf, p.r.read(SliceMut<u8>(buf, 16)).unwrap())), "via dup");
 }
 
 TEST(FileDesc, OwnershipClosesExactlyOnce) {
@@ -234,7 +234,7 @@ TEST(FileDesc, GenericAlgorithmsTakeItDirectly) {
   Vec<u8> out;
   io::VecWriter w(out);
   EXPECT_EQ(io::copy(p.r, w).unwrap(), 12u);
-  EXPECT_EQ(S(out.as_slice()), "through copy");
+  EXPECT_EQ(vrel_test::str(out.as_slice()), "through copy");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "tests/support/sink.h"
 #include "vrel/system/sys/unix/cvt.h"
 #include "vrel/system/sys/unix/os.h"
 
@@ -10,9 +11,9 @@
 using namespace vrel;
 using io::ErrorKind;
 
+
 namespace {
 
-std::string S(const String& s) { return std::string(s.data(), s.len()); }
 
 std::string os_message(int code) {
   // (The host's C++ headers give the variant that returns the message.)
@@ -55,13 +56,13 @@ TEST(Cvt, RetriesInterruptedOnly) {
 }
 
 TEST(ErrorString, PlatformMessages) {
-  EXPECT_EQ(S(sys::unix::os::error_string(ENOENT)), os_message(ENOENT));
-  EXPECT_EQ(S(sys::unix::os::error_string(1000)), os_message(1000));
+  EXPECT_EQ(vrel_test::str(sys::unix::os::error_string(ENOENT)), os_message(ENOENT));
+  EXPECT_EQ(vrel_test::str(sys::unix::os::error_string(1000)), os_message(1000));
   // A message in another character set is shown with replacement characters, not a panic.
   const u8 latin1[] = {'F', 'e', 'h', 'l', 0xe9, 'r', 0, 'x'};
-  EXPECT_EQ(S(sys::unix::os::message_from_buffer(latin1, sizeof latin1)), "Fehl\uFFFDr");
+  EXPECT_EQ(vrel_test::str(sys::unix::os::message_from_buffer(latin1, sizeof latin1)), "Fehl\uFFFDr");
   const u8 unterminated[] = {'a', 'b'};
-  EXPECT_EQ(S(sys::unix::os::message_from_buffer(unterminated, 2)), "ab");
+  EXPECT_EQ(vrel_test::str(sys::unix::os::message_from_buffer(unterminated, 2)), "ab");
 }
 
 }  // namespace
