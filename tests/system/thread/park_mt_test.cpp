@@ -12,11 +12,11 @@ using namespace vrel;
 namespace {
 
 TEST(ParkStress, PingPong) {
-  const int rounds = vrel_test::stress_count(100000, 10000);
+  constexpr int rounds = vrel_test::stress_count(100000, 10000);
   // `turn` says whose move it is; each side parks until it is its own.
   std::atomic<int> turn{0};
   thread::Thread main = thread::current();
-  thread::JoinHandle<int> other = thread::spawn([&, rounds] {
+  thread::JoinHandle<int> other = thread::spawn([&] {
     int moves = 0;
     for (int i = 0; i < rounds; ++i) {
       while (turn.load(std::memory_order_acquire) != 1) thread::park();

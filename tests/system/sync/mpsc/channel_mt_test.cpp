@@ -79,11 +79,11 @@ struct Counted {
 
 template <class Tx>
 void receiver_leaves_midway(Tx tx, Receiver<Counted> rx, bool senders_block) {
-  const int per_sender = vrel_test::stress_count(20000, 1000);
+  constexpr int per_sender = vrel_test::stress_count(20000, 1000);
   std::atomic<int> refused{0};
   Vec<thread::JoinHandle<Unit>> senders;
   for (int s = 0; s < 4; ++s)
-    senders.push(thread::spawn([tx = tx.clone(), &refused, per_sender] {
+    senders.push(thread::spawn([tx = tx.clone(), &refused] {
       for (int i = 0; i < per_sender; ++i) {
         auto r = tx.send(Counted());
         if (r.is_err()) ++refused;

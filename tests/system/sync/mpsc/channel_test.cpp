@@ -287,7 +287,9 @@ struct vrel::fmt::Debug<Fragile> {
 namespace {
 
 TEST(Channel, AMoveThatPanicsLeavesTheChannelUsable) {
-  auto [tx, rx] = channel<Fragile>();
+  auto ends = channel<Fragile>();  // (named: the closure below uses the sender)
+  Sender<Fragile>& tx = ends.first;
+  Receiver<Fragile>& rx = ends.second;
   ASSERT_TRUE(tx.send(Fragile(1)).is_ok());
   vrel_test::Caught c = vrel_test::catch_panic([&] {
     Fragile f(2);

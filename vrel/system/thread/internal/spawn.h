@@ -78,7 +78,7 @@ VREL_API void enter(Thread their_thread, Option<io::LocalStream> capture);
 template <class T>
 class Packet {
  public:
-  explicit Packet(Option<Arc<ScopeData>> scope) noexcept : scope(std::move(scope)) {}
+  explicit Packet(Option<Arc<ScopeData>> s) noexcept : scope(std::move(s)) {}
   Packet(const Packet&) = delete;
   Packet& operator=(const Packet&) = delete;
 
