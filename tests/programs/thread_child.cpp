@@ -7,6 +7,7 @@
 #include "vrel/system/thread/builder.h"
 #include "vrel/system/thread/spawn.h"
 #include "vrel/system/thread/thread.h"
+#include "tests/support/recurse.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -23,16 +24,6 @@ void say(const std::string& s) { (void)!write(1, s.data(), s.size()); }
 std::string describe(const thread::Thread& t) {
   Option<Str> n = t.name();
   return std::to_string(t.id().as_u64()) + " " + (n.is_some() ? std::string(n->data(), n->len()) : "-");
-}
-
-// Deeper and deeper until the stack runs out (the flag is never cleared, which the compiler
-// cannot know).
-volatile bool g_keep_going = true;
-[[gnu::noinline]] int recurse(int n) {
-  volatile char pad[256];
-  pad[0] = static_cast<char>(n);
-  if (!g_keep_going) return pad[0];
-  return recurse(n + 1) + pad[0];
 }
 
 size_t own_stack_size() {
@@ -72,7 +63,7 @@ int run(const std::string& mode) {
   }
   if (mode == "overflow") {
     Result<int, AnyBox> r = std::move(thread::Builder::new_().name(String::from("deep")).spawn([] {
-                                        return recurse(0);
+                                        return vrel_test::recurse(0);
                                       }).unwrap())
                                 .join();
     return r.is_ok() ? 0 : 1;  // not reached: the overflow ends the process

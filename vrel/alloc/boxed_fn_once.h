@@ -48,6 +48,12 @@ template <class F>
 inline constexpr FnOnceTable TABLE = {&drop<F>, sizeof(F), alignof(F), &call_once<F>};
 }  // namespace boxed_fn_once_internal
 
+// The table of the callable type `F`.
+template <class F>
+constexpr const FnOnceTable* fn_once_table() noexcept {
+  return &boxed_fn_once_internal::TABLE<F>;
+}
+
 class BoxFnOnce {
  public:
   using trivially_relocatable = void;
@@ -57,7 +63,7 @@ class BoxFnOnce {
     requires std::is_invocable_v<std::decay_t<F>&>
   static BoxFnOnce make(F&& f) {
     using Fn = std::decay_t<F>;
-    return BoxFnOnce(BoxDyn<FnOnceTable>::from(Box<Fn>::make(std::forward<F>(f)), &boxed_fn_once_internal::TABLE<Fn>));
+    return BoxFnOnce(BoxDyn<FnOnceTable>::from(Box<Fn>::make(std::forward<F>(f)), fn_once_table<Fn>()));
   }
   // Takes over a value allocated by the global allocator with the table's size and alignment.
   static BoxFnOnce from_raw(void* data, const FnOnceTable* table) noexcept {

@@ -9,6 +9,7 @@
 #include "vrel/system/thread/builder.h"
 #include "vrel/system/thread/spawn.h"
 #include "vrel/system/thread/thread.h"
+#include "tests/support/drop_probe.h"
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
 
@@ -138,21 +139,11 @@ TEST(Builder, NulInTheNamePanicsInTheSpawner) {
                            "thread name may not contain interior null bytes: NulError(1, [97, 0, 98])");
 }
 
-struct Probe {
-  std::atomic<int>* ran;
-  std::atomic<int>* destroyed;
-  bool live = true;
-  Probe(std::atomic<int>* r, std::atomic<int>* d) : ran(r), destroyed(d) {}
-  Probe(Probe&& o) noexcept : ran(o.ran), destroyed(o.destroyed) { o.live = false; }
-  ~Probe() {
-    if (live) ++*destroyed;
-  }
-};
 
 TEST(Builder, NoThreadMeansTheClosureIsReleasedUnrunAndTheErrorReturned) {
   std::atomic<int> ran{0}, destroyed{0};
   io::Result<thread::JoinHandle<Unit>> r =
-      thread::Builder::new_().stack_size(usize{1} << 62).spawn([p = Probe(&ran, &destroyed)] { ++*p.ran; });
+      thread::Builder::new_().stack_size(usize{1} << 62).spawn([p = vrel_test::DropProbe(&ran, &destroyed)] { ++*p.ran; });
   ASSERT_TRUE(r.is_err());
   EXPECT_TRUE(r.unwrap_err_unchecked().raw_os_error().is_some());
   EXPECT_EQ(ran, 0);
@@ -164,10 +155,10 @@ TEST(JoinHandle, ReleasedUnjoinedTheThreadRunsOnAndItsResultIsReleased) {
   std::atomic<int> ran{0}, destroyed{0};
   std::atomic<bool> go{false};
   {
-    thread::JoinHandle<Probe> h = thread::spawn([&] {
+    thread::JoinHandle<vrel_test::DropProbe> h = thread::spawn([&] {
       while (!go) std::this_thread::yield();
       ++ran;
-      return Probe(&ran, &destroyed);
+      return vrel_test::DropProbe(&ran, &destroyed);
     });
     EXPECT_FALSE(h.is_finished());
     EXPECT_EQ(show<"{:?}">(h), "JoinHandle { .. }");

@@ -4,6 +4,7 @@
 #include "vrel/system/io/error.h"
 #include "vrel/system/sys/unix/internal/thread.h"
 #include "vrel/system/sys/unix/thread.h"
+#include "tests/support/drop_probe.h"
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
 
@@ -60,23 +61,11 @@ TEST(PlatformThread, StackIsAtLeastTheHostMinimum) {
   for (const Case& c : cases) EXPECT_EQ(run_with_stack(c.request).size, c.expect) << "request " << c.request;
 }
 
-// What a body holds, and what became of it.
-struct Probe {
-  std::atomic<int>* ran;
-  std::atomic<int>* destroyed;
-  bool live = true;
-  Probe(std::atomic<int>* r, std::atomic<int>* d) : ran(r), destroyed(d) {}
-  Probe(Probe&& o) noexcept : ran(o.ran), destroyed(o.destroyed) { o.live = false; }
-  ~Probe() {
-    if (live) ++*destroyed;
-  }
-  void operator()() { ++*ran; }
-};
 
 TEST(PlatformThread, RefusedCreationReleasesTheBodyUnrun) {
   std::atomic<int> ran{0}, destroyed{0};
   // The host accepts the attribute but cannot map a stack of a quarter of the address space.
-  io::Result<Thread> t = Thread::new_(usize{1} << 62, BoxFnOnce::make(Probe(&ran, &destroyed)));
+  io::Result<Thread> t = Thread::new_(usize{1} << 62, BoxFnOnce::make(vrel_test::DropProbe(&ran, &destroyed)));
   ASSERT_TRUE(t.is_err());
   EXPECT_TRUE(t.unwrap_err_unchecked().raw_os_error().is_some());
   EXPECT_EQ(ran, 0);
@@ -87,7 +76,7 @@ TEST(PlatformThread, ReleasingWithoutJoinDetaches) {
   std::atomic<int> ran{0}, destroyed{0};
   std::atomic<bool> go{false};
   {
-    io::Result<Thread> t = Thread::new_(0, BoxFnOnce::make([&, p = Probe(&ran, &destroyed)]() mutable {
+    io::Result<Thread> t = Thread::new_(0, BoxFnOnce::make([&, p = vrel_test::DropProbe(&ran, &destroyed)]() mutable {
       while (!go) std::this_thread::yield();
       p();
     }));

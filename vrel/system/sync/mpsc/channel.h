@@ -59,18 +59,20 @@ C& chan(const Arc<C>& a) noexcept {
 }
 }  // namespace mpsc_internal
 
-template <class T>
-class Sender {
-  using Chan = mpsc_internal::ListChannel<T>;
-
+namespace mpsc_internal {
+// One sender's share of a channel: a counted handle, and a place in the channel's own count of
+// senders, whose last release disconnects. Copies are new senders.
+template <class Chan>
+class SenderShare {
  public:
-  Sender(const Sender& o) noexcept : chan_(o.chan_) { mpsc_internal::chan(chan_).acquire_sender(); }
-  Sender(Sender&& o) noexcept : chan_(std::move(o.chan_)), live_(std::exchange(o.live_, false)) {}
-  Sender& operator=(const Sender& o) {
-    if (this != &o) *this = Sender(o);
+  explicit SenderShare(Arc<Chan> c) noexcept : chan_(std::move(c)) {}
+  SenderShare(const SenderShare& o) noexcept : chan_(o.chan_) { chan(chan_).acquire_sender(); }
+  SenderShare(SenderShare&& o) noexcept : chan_(std::move(o.chan_)), live_(std::exchange(o.live_, false)) {}
+  SenderShare& operator=(const SenderShare& o) {
+    if (this != &o) *this = SenderShare(o);
     return *this;
   }
-  Sender& operator=(Sender&& o) {
+  SenderShare& operator=(SenderShare&& o) {
     if (this != &o) {
       release();
       chan_ = std::move(o.chan_);
@@ -78,78 +80,62 @@ class Sender {
     }
     return *this;
   }
-  ~Sender() noexcept(false) { release(); }
+  ~SenderShare() noexcept(false) { release(); }
 
-  Sender clone() const noexcept { return Sender(*this); }
-
-  // Never blocks.
-  Result<Unit, SendError<T>> send(T value) const {
-    if (VREL_LIKELY(mpsc_internal::chan(chan_).send(value))) return Ok();
-    return Err(SendError<T>(std::move(value)));
-  }
-
-  // (What `channel` makes.)
-  explicit Sender(Arc<Chan> c) noexcept : chan_(std::move(c)) {}
+  Chan& get() const noexcept { return chan(chan_); }
 
  private:
   void release() {
     if (!live_) return;
     live_ = false;
     Arc<Chan> c = std::move(chan_);
-    mpsc_internal::chan(c).release_sender();
+    chan(c).release_sender();
   }
 
   Arc<Chan> chan_;
   bool live_ = true;
 };
+}  // namespace mpsc_internal
+
+template <class T>
+class Sender {
+ public:
+  Sender clone() const noexcept { return *this; }
+
+  // Never blocks.
+  Result<Unit, SendError<T>> send(T value) const {
+    if (VREL_LIKELY(share_.get().send(value))) return Ok();
+    return Err(SendError<T>(std::move(value)));
+  }
+
+  // (What `channel` makes.)
+  explicit Sender(Arc<mpsc_internal::ListChannel<T>> c) noexcept : share_(std::move(c)) {}
+
+ private:
+  mpsc_internal::SenderShare<mpsc_internal::ListChannel<T>> share_;
+};
 
 template <class T>
 class SyncSender {
-  using Chan = mpsc_internal::BoundedChannel<T>;
-
  public:
-  SyncSender(const SyncSender& o) noexcept : chan_(o.chan_) { mpsc_internal::chan(chan_).acquire_sender(); }
-  SyncSender(SyncSender&& o) noexcept : chan_(std::move(o.chan_)), live_(std::exchange(o.live_, false)) {}
-  SyncSender& operator=(const SyncSender& o) {
-    if (this != &o) *this = SyncSender(o);
-    return *this;
-  }
-  SyncSender& operator=(SyncSender&& o) {
-    if (this != &o) {
-      release(Location{});
-      chan_ = std::move(o.chan_);
-      live_ = std::exchange(o.live_, false);
-    }
-    return *this;
-  }
-  ~SyncSender() noexcept(false) { release(Location{}); }
-
-  SyncSender clone() const noexcept { return SyncSender(*this); }
+  SyncSender clone() const noexcept { return *this; }
 
   // Blocks while the channel is full (with capacity 0: until the value was taken).
   Result<Unit, SendError<T>> send(T value, Location loc = {}) const {
-    Result<Unit, T> r = mpsc_internal::chan(chan_).send(std::move(value), loc);
+    Result<Unit, T> r = share_.get().send(std::move(value), loc);
     if (VREL_LIKELY(r.is_ok())) return Ok();
     return Err(SendError<T>(std::move(r).unwrap_err_unchecked()));
   }
   // Never blocks.
   Result<Unit, TrySendError<T>> try_send(T value, Location loc = {}) const {
-    return mpsc_internal::chan(chan_).try_send(std::move(value), loc);
+    return share_.get().try_send(std::move(value), loc);
   }
 
   // (What `sync_channel` makes.)
-  explicit SyncSender(Arc<Chan> c) noexcept : chan_(std::move(c)) {}
+  explicit SyncSender(Arc<mpsc_internal::BoundedChannel<T>> c) noexcept : share_(std::move(c)) {}
 
  private:
-  void release(Location loc) {
-    if (!live_) return;
-    live_ = false;
-    Arc<Chan> c = std::move(chan_);
-    mpsc_internal::chan(c).release_sender(loc);
-  }
-
-  Arc<Chan> chan_;
-  bool live_ = true;
+  mpsc_internal::SenderShare<mpsc_internal::BoundedChannel<T>> share_;
 };
 
 // Received values one after another: `next()` gives the next one or nothing at the end, and

@@ -28,6 +28,10 @@ class Backoff {
   static constexpr u32 SPIN_LIMIT = 6;
   static constexpr u32 YIELD_LIMIT = 10;
 
+  constexpr Backoff() noexcept = default;
+  // Completed only after `yields` yields (instead of YIELD_LIMIT - SPIN_LIMIT).
+  constexpr explicit Backoff(u32 yields) noexcept : limit_(SPIN_LIMIT + yields) {}
+
   void spin() noexcept {
     const u32 rounds = 1u << (step_ < SPIN_LIMIT ? step_ : SPIN_LIMIT);
     for (u32 i = 0; i < rounds; ++i) cpu_relax();
@@ -40,13 +44,14 @@ class Backoff {
     } else {
       thread::yield_now();
     }
-    if (step_ <= YIELD_LIMIT) ++step_;
+    if (step_ <= limit_) ++step_;
   }
 
-  bool is_completed() const noexcept { return step_ > YIELD_LIMIT; }
+  bool is_completed() const noexcept { return step_ > limit_; }
 
  private:
   u32 step_ = 0;
+  u32 limit_ = YIELD_LIMIT;
 };
 
 }  // namespace vrel::sync::mpsc::mpsc_internal

@@ -61,7 +61,7 @@ class BoundedChannel {
       too_many_senders();
   }
 
-  void release_sender(Location loc) {
+  void release_sender(Location loc = {}) {
     if (channels_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     Guard guard = lock_.lock().unwrap(loc);
     if (guard->disconnected) return;

@@ -14,13 +14,17 @@
 // BLOCK_CAP, then links the block into `next`; senders that find offset BLOCK_CAP wait for
 // that. The receiver, after the last slot of a block, waits for `next`, moves on and frees the
 // block: every sender that wrote into it has finished with its slot, the last thing a sender
-// touches.
+// touches. The receiver keeps one finished block aside (`spare`, exchanged in and out) for the
+// sender that installs the next one, so that a steady flow allocates nothing: a block freed
+// by one thread and allocated by another would make both wait on the allocator's locks.
 //
 // A slot's `state`: 0 while its sender is still writing; WRITE once the message is in it
 // (releasing); WRITE | ABANDONED when the sender's move of the message panicked (the slot is
 // skipped). The receiver waits for WRITE before it reads.
 //
-// The channel is empty when head and tail are at the same position; the receiver blocks
+// The receiver looks at the next slot first and at `tail.index` only when that slot is not
+// written yet, so while messages are waiting it never touches the line the senders contend
+// for. The channel is empty when head and tail are at the same position; the receiver blocks
 // through the `Waker`, whose sequentially consistent hand-over pairs with the senders'
 // sequentially consistent compare-and-swap on `tail.index` and with the mark set by the last
 // sender.
@@ -50,6 +54,10 @@ inline constexpr usize LAP = 32;
 inline constexpr usize BLOCK_CAP = LAP - 1;
 inline constexpr usize SHIFT = 1;
 inline constexpr usize MARK_BIT = 1;
+
+// How many times an empty receiver yields the processor before it blocks: the senders then
+// get to run (on a busy machine) and a steady flow never has to wake it.
+inline constexpr u32 RECV_YIELDS = 24;
 
 inline constexpr usize WRITE = 1;
 inline constexpr usize ABANDONED = 2;
@@ -84,6 +92,12 @@ struct ListBlock {
 
   static ListBlock* make() { return Box<ListBlock>::make().into_raw(); }
   static void free(ListBlock* b) noexcept { (void)Box<ListBlock>::from_raw(b); }
+
+  // As new, for reuse.
+  void reset() noexcept {
+    next.store(nullptr, std::memory_order_relaxed);
+    for (ListSlot<T>& s : slots) s.state.store(0, std::memory_order_relaxed);
+  }
 
   ListBlock* wait_next() const noexcept {
     Backoff backoff;
@@ -127,6 +141,7 @@ class ListChannel {
       head += 1 << SHIFT;
     }
     Block::free(block);
+    if (Block* spare = spare_.load(std::memory_order_relaxed)) Block::free(spare);
   }
 
   // ---- senders ----
@@ -150,7 +165,7 @@ class ListChannel {
     Block* next_block = nullptr;
     for (;;) {
       if (VREL_UNLIKELY(tail & MARK_BIT)) {
-        if (next_block != nullptr) Block::free(next_block);
+        if (next_block != nullptr) recycle(next_block);
         return false;
       }
       const usize offset = (tail >> SHIFT) % LAP;
@@ -163,7 +178,7 @@ class ListChannel {
       }
       // Allocated before the slot is taken, so the others wait for the installation as briefly
       // as possible.
-      if (VREL_UNLIKELY(offset + 1 == BLOCK_CAP) && next_block == nullptr) next_block = Block::make();
+      if (VREL_UNLIKELY(offset + 1 == BLOCK_CAP) && next_block == nullptr) next_block = new_block();
       if (VREL_LIKELY(tail_.index.compare_exchange_weak(tail, tail + (1 << SHIFT), std::memory_order_seq_cst,
                                                         std::memory_order_acquire))) {
         if (VREL_UNLIKELY(offset + 1 == BLOCK_CAP)) {
@@ -171,7 +186,7 @@ class ListChannel {
           tail_.index.fetch_add(1 << SHIFT, std::memory_order_release);
           block->next.store(next_block, std::memory_order_release);
         } else if (VREL_UNLIKELY(next_block != nullptr)) {
-          Block::free(next_block);  // made for a block that another sender installed
+          recycle(next_block);  // made for a block that another sender installed
         }
         write(block->slots[offset], value);
         waker_.wake();
@@ -187,11 +202,10 @@ class ListChannel {
   Result<T, TryRecvError> try_recv() {
     for (;;) {
       const usize head = head_.index;
-      // (`>=`: a tail read while the next block was being installed sits on offset BLOCK_CAP,
-      // one short of a head that has already moved on to that block.)
-      if ((head >> SHIFT) >= (head_.known_tail >> SHIFT)) {
+      const Slot& next = head_.block->slots[(head >> SHIFT) % LAP];
+      // A written slot was taken by a sender: no need to ask where the tail is.
+      if ((next.state.load(std::memory_order_acquire) & WRITE) == 0) {
         const usize tail = tail_.index.load(std::memory_order_seq_cst);
-        head_.known_tail = tail;
         if ((head >> SHIFT) == (tail >> SHIFT)) {
           if (tail & MARK_BIT) return Err(TryRecvError::Disconnected);
           return Err(TryRecvError::Empty);
@@ -206,7 +220,7 @@ class ListChannel {
   // Waits for a message until `deadline` (forever without one).
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline, Location loc) {
     for (;;) {
-      Backoff backoff;
+      Backoff backoff(RECV_YIELDS);
       for (;;) {
         Result<T, TryRecvError> r = try_recv();
         if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
@@ -231,12 +245,10 @@ class ListChannel {
     std::atomic<usize> index{0};
     std::atomic<Block*> block{nullptr};
   };
-  // The receiver's alone. `known_tail`: a tail index read earlier; the positions before it
-  // are taken, so the tail need not be read again until the head reaches it.
+  // The receiver's alone.
   struct alignas(64) Head {
     usize index = 0;
     Block* block = nullptr;
-    usize known_tail = 0;
   };
 
   static void write(Slot& slot, T& value) {
@@ -273,7 +285,7 @@ class ListChannel {
         if (offset + 1 == BLOCK_CAP) {
           c->head_.block = block->wait_next();
           next_head += 1 << SHIFT;
-          Block::free(block);
+          c->recycle(block);
         }
         c->head_.index = next_head;
       }
@@ -284,6 +296,16 @@ class ListChannel {
       ~Destroy() { v->~T(); }
     } destroy{slot.value()};
     return Option<T>(std::move(*slot.value()));
+  }
+
+  Block* new_block() {
+    Block* b = spare_.exchange(nullptr, std::memory_order_acquire);
+    return b != nullptr ? b : Block::make();
+  }
+  // A block no thread uses any more: kept as the spare, or freed when there is one already.
+  void recycle(Block* b) noexcept {
+    b->reset();
+    if (Block* old = spare_.exchange(b, std::memory_order_release)) Block::free(old);
   }
 
   bool ready() const noexcept {
@@ -339,6 +361,8 @@ class ListChannel {
   // Read by every send, written rarely: a line of their own, away from the tail's traffic.
   alignas(64) std::atomic<usize> senders_{1};
   Waker waker_;
+  // Exchanged about once per block.
+  std::atomic<Block*> spare_{nullptr};
 };
 
 }  // namespace vrel::sync::mpsc::mpsc_internal
