@@ -10,9 +10,9 @@
 // through
 //   BufReader<FileDesc>::read_line   vs  getline(3) on a FILE*  vs  std::getline on an ifstream
 // each round opening the file anew, as a program would. The lines are what a log or a data
-// file holds: mostly short, some a few hundred bytes, a few longer than the 8 KiB buffer,
-// about one in ten with multi-byte UTF-8 text (which read_line validates and the peers do
-// not look at).
+// file holds: mostly short, some a few hundred bytes, one in a hundred longer than the 8 KiB
+// buffer. Two files: all ASCII, and one where about one line in ten has multi-byte UTF-8
+// words (read_line validates every line as UTF-8; the peers do not look).
 #include "vrel/alloc/string.h"
 #include "vrel/system/io/buffered/buf_reader.h"
 #include "vrel/system/io/buffered/buf_writer.h"
@@ -127,7 +127,8 @@ struct TextFile {
   std::string path;
   size_t lines = 0;
   size_t size = 0;
-  TextFile() : path(temp_dir().path + "/lines.txt") {
+  // `mixed`: about one line in ten has multi-byte UTF-8 words among its ASCII ones.
+  explicit TextFile(bool mixed) : path(temp_dir().path + (mixed ? "/mixed.txt" : "/ascii.txt")) {
     std::string text;
     text.reserve(TEXT_SIZE + 32768);
     uint64_t x = 0x9e3779b97f4a7c15;
@@ -149,7 +150,7 @@ struct TextFile {
         case 1: case 2: case 3: case 4: case 5: len = 0; break;  // empty lines
         default: len = r % 100 < 80 ? 10 + r / 100 % 70 : 80 + r / 100 % 320; break;
       }
-      const bool utf8 = r / 7 % 10 == 0;
+      const bool utf8 = mixed && r / 7 % 10 == 0;
       std::string line;
       while (line.size() < len) {
         const uint64_t w = next();
@@ -169,18 +170,19 @@ struct TextFile {
   ~TextFile() { ::unlink(path.c_str()); }
 };
 
-const TextFile& text_file() {
-  static TextFile f;
-  return f;
+const TextFile& text_file(bool mixed) {
+  static TextFile ascii(false);
+  if (!mixed) return ascii;
+  static TextFile with_utf8(true);
+  return with_utf8;
 }
 
-void check_lines(benchmark::State& state, size_t lines, size_t bytes) {
-  const TextFile& f = text_file();
+void check_lines(benchmark::State& state, const TextFile& f, size_t lines, size_t bytes) {
   if (lines != f.lines || bytes != f.size) state.SkipWithError("wrong line count");
 }
 
-void BM_read_lines_vrel(benchmark::State& state) {
-  const TextFile& f = text_file();
+void BM_read_lines_vrel(benchmark::State& state, bool mixed) {
+  const TextFile& f = text_file(mixed);
   for (auto _ : state) {
     vrel::io::BufReader in(vrel::sys::unix::FileDesc::new_(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC)));
     vrel::String line;
@@ -193,13 +195,13 @@ void BM_read_lines_vrel(benchmark::State& state) {
       bytes += n;
       benchmark::DoNotOptimize(line.as_ptr());
     }
-    check_lines(state, lines, bytes);
+    check_lines(state, f, lines, bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
 
-void BM_read_lines_getline(benchmark::State& state) {
-  const TextFile& f = text_file();
+void BM_read_lines_getline(benchmark::State& state, bool mixed) {
+  const TextFile& f = text_file(mixed);
   char* line = nullptr;
   size_t cap = 0;
   for (auto _ : state) {
@@ -213,14 +215,14 @@ void BM_read_lines_getline(benchmark::State& state) {
       benchmark::DoNotOptimize(line);
     }
     std::fclose(in);
-    check_lines(state, lines, bytes);
+    check_lines(state, f, lines, bytes);
   }
   std::free(line);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
 
-void BM_read_lines_std_getline(benchmark::State& state) {
-  const TextFile& f = text_file();
+void BM_read_lines_std_getline(benchmark::State& state, bool mixed) {
+  const TextFile& f = text_file(mixed);
   std::string line;
   for (auto _ : state) {
     std::ifstream in(f.path);
@@ -230,7 +232,7 @@ void BM_read_lines_std_getline(benchmark::State& state) {
       bytes += line.size() + 1;  // the newline, which std::getline drops
       benchmark::DoNotOptimize(line.data());
     }
-    check_lines(state, lines, bytes);
+    check_lines(state, f, lines, bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
@@ -251,10 +253,13 @@ const int REGISTERED = [] {
                                  [tgt](benchmark::State& s) { BM_write16<2>(s, tgt()); })
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_read_lines_256MiB/vrel_read_line", BM_read_lines_vrel)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_read_lines_256MiB/getline", BM_read_lines_getline)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_read_lines_256MiB/std_getline", BM_read_lines_std_getline)
-      ->Unit(benchmark::kMillisecond);
+  for (bool mixed : {false, true}) {
+    const std::string op = mixed ? "BM_read_lines_256MiB_mixed" : "BM_read_lines_256MiB_ascii";
+    benchmark::RegisterBenchmark((op + "/vrel_read_line").c_str(), BM_read_lines_vrel, mixed)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((op + "/getline").c_str(), BM_read_lines_getline, mixed)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((op + "/std_getline").c_str(), BM_read_lines_std_getline, mixed)
+        ->Unit(benchmark::kMillisecond);
+  }
   return 0;
 }();
 
