@@ -14,9 +14,15 @@
 // BLOCK_CAP, then links the block into `next`; senders that find offset BLOCK_CAP wait for
 // that. The receiver, after the last slot of a block, waits for `next`, moves on and frees the
 // block: every sender that wrote into it has finished with its slot, the last thing a sender
-// touches. The receiver keeps one finished block aside (`spare`, exchanged in and out) for the
-// sender that installs the next one, so that a steady flow allocates nothing: a block freed
-// by one thread and allocated by another would make both wait on the allocator's locks.
+// touches.
+//
+// Finished blocks are kept for reuse in `pool`, a stack linked through `next`, up to
+// POOL_BLOCKS of them (`pool_size`, approximate, only bounds it): a block freed by one thread
+// and allocated by another would make both wait on the allocator's locks while messages
+// flow. Only the receiver pushes; only the installing sender pops, and installations follow
+// one another (each is ordered after the previous one by `tail.index`), so a block on the
+// stack is never taken out by anyone but that one popper and its `next` cannot change under
+// it: no ABA.
 //
 // A slot's `state`: 0 while its sender is still writing; WRITE once the message is in it
 // (releasing); WRITE | ABANDONED when the sender's move of the message panicked (the slot is
@@ -58,6 +64,9 @@ inline constexpr usize MARK_BIT = 1;
 // How many times an empty receiver yields the processor before it blocks: the senders then
 // get to run (on a busy machine) and a steady flow never has to wake it.
 inline constexpr u32 RECV_YIELDS = 24;
+
+// Finished blocks kept for reuse (about 2,000 messages' worth).
+inline constexpr usize POOL_BLOCKS = 64;
 
 inline constexpr usize WRITE = 1;
 inline constexpr usize ABANDONED = 2;
@@ -141,7 +150,11 @@ class ListChannel {
       head += 1 << SHIFT;
     }
     Block::free(block);
-    if (Block* spare = spare_.load(std::memory_order_relaxed)) Block::free(spare);
+    for (Block* b = pool_.load(std::memory_order_relaxed); b != nullptr;) {
+      Block* next = b->next.load(std::memory_order_relaxed);
+      Block::free(b);
+      b = next;
+    }
   }
 
   // ---- senders ----
@@ -162,12 +175,8 @@ class ListChannel {
     Backoff backoff;
     usize tail = tail_.index.load(std::memory_order_acquire);
     Block* block = tail_.block.load(std::memory_order_acquire);
-    Block* next_block = nullptr;
     for (;;) {
-      if (VREL_UNLIKELY(tail & MARK_BIT)) {
-        if (next_block != nullptr) recycle(next_block);
-        return false;
-      }
+      if (VREL_UNLIKELY(tail & MARK_BIT)) return false;
       const usize offset = (tail >> SHIFT) % LAP;
       if (VREL_UNLIKELY(offset == BLOCK_CAP)) {
         // Another sender is installing the next block.
@@ -176,17 +185,15 @@ class ListChannel {
         block = tail_.block.load(std::memory_order_acquire);
         continue;
       }
-      // Allocated before the slot is taken, so the others wait for the installation as briefly
-      // as possible.
-      if (VREL_UNLIKELY(offset + 1 == BLOCK_CAP) && next_block == nullptr) next_block = new_block();
       if (VREL_LIKELY(tail_.index.compare_exchange_weak(tail, tail + (1 << SHIFT), std::memory_order_seq_cst,
                                                         std::memory_order_acquire))) {
+        // The last slot: install the next block. The others wait meanwhile, which is short:
+        // the block comes from the pool while messages flow.
         if (VREL_UNLIKELY(offset + 1 == BLOCK_CAP)) {
+          Block* next_block = new_block();
           tail_.block.store(next_block, std::memory_order_release);
           tail_.index.fetch_add(1 << SHIFT, std::memory_order_release);
           block->next.store(next_block, std::memory_order_release);
-        } else if (VREL_UNLIKELY(next_block != nullptr)) {
-          recycle(next_block);  // made for a block that another sender installed
         }
         write(block->slots[offset], value);
         waker_.wake();
@@ -298,14 +305,31 @@ class ListChannel {
     return Option<T>(std::move(*slot.value()));
   }
 
+  // (The installing sender.)
   Block* new_block() {
-    Block* b = spare_.exchange(nullptr, std::memory_order_acquire);
-    return b != nullptr ? b : Block::make();
+    Block* b = pool_.load(std::memory_order_acquire);
+    while (b != nullptr) {
+      if (pool_.compare_exchange_weak(b, b->next.load(std::memory_order_relaxed), std::memory_order_acquire,
+                                      std::memory_order_acquire)) {
+        pool_size_.fetch_sub(1, std::memory_order_relaxed);
+        b->next.store(nullptr, std::memory_order_relaxed);
+        return b;
+      }
+    }
+    return Block::make();
   }
-  // A block no thread uses any more: kept as the spare, or freed when there is one already.
+  // (The receiver.) A block no thread uses any more: into the pool, or freed when it is full.
   void recycle(Block* b) noexcept {
+    if (pool_size_.load(std::memory_order_relaxed) >= POOL_BLOCKS) {
+      Block::free(b);
+      return;
+    }
     b->reset();
-    if (Block* old = spare_.exchange(b, std::memory_order_release)) Block::free(old);
+    Block* head = pool_.load(std::memory_order_relaxed);
+    do {
+      b->next.store(head, std::memory_order_relaxed);
+    } while (!pool_.compare_exchange_weak(head, b, std::memory_order_release, std::memory_order_relaxed));
+    pool_size_.fetch_add(1, std::memory_order_relaxed);
   }
 
   bool ready() const noexcept {
@@ -361,8 +385,9 @@ class ListChannel {
   // Read by every send, written rarely: a line of their own, away from the tail's traffic.
   alignas(64) std::atomic<usize> senders_{1};
   Waker waker_;
-  // Exchanged about once per block.
-  std::atomic<Block*> spare_{nullptr};
+  // Touched about once per block.
+  std::atomic<Block*> pool_{nullptr};
+  std::atomic<usize> pool_size_{0};
 };
 
 }  // namespace vrel::sync::mpsc::mpsc_internal
