@@ -312,7 +312,8 @@ TEST(Path, TextForms) {
 
   // The forms of the parts that never come out of parsing here.
   path::Prefix disk = path::Prefix::disk('C');
-  EXPECT_EQ(dbg(Component::prefix(path::PrefixComponent(OsStr("C:"), disk))),
+  const path::PrefixComponent c_drive(OsStr("C:"), disk);
+  EXPECT_EQ(dbg(Component::prefix(c_drive)),
             "Prefix(PrefixComponent { raw: \"C:\", parsed: Disk(67) })");
   EXPECT_EQ(dbg(path::Prefix::unc("srv", "share")), "UNC(\"srv\", \"share\")");
   EXPECT_EQ(dbg(path::Prefix::verbatim("x")), "Verbatim(\"x\")");

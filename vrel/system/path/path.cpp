@@ -88,19 +88,22 @@ Option<Component> parse_single_component(Slice<u8> comp) noexcept {
 }
 }  // namespace
 
+// (Pieces are short: a plain scan beats a call into the C library's search.)
 Components::Piece Components::parse_next_component() const noexcept {
-  Option<usize> sep = memchr::memchr('/', path_);
-  if (sep.is_none()) return {path_.len(), parse_single_component(path_)};
-  return {*sep + 1, parse_single_component(path_.slice_unchecked(0, *sep))};
+  const u8* p = path_.data();
+  const usize n = path_.len();
+  usize i = 0;
+  while (i < n && !is_sep_byte(p[i])) ++i;
+  return {i < n ? i + 1 : i, parse_single_component(Slice<u8>(p, i))};
 }
 
 Components::Piece Components::parse_next_component_back() const noexcept {
   const usize start = len_before_body();
-  Slice<u8> body = path_.slice_unchecked(start, path_.len());
-  Option<usize> sep = memchr::memrchr('/', body);
-  if (sep.is_none()) return {body.len(), parse_single_component(body)};
-  Slice<u8> comp = body.slice_unchecked(*sep + 1, body.len());
-  return {comp.len() + 1, parse_single_component(comp)};
+  const u8* p = path_.data();
+  usize i = path_.len();
+  while (i > start && !is_sep_byte(p[i - 1])) --i;
+  Slice<u8> comp(p + i, path_.len() - i);
+  return {i > start ? comp.len() + 1 : comp.len(), parse_single_component(comp)};
 }
 
 void Components::trim_left() noexcept {
@@ -368,7 +371,7 @@ fmt::Result fmt::Debug<path::Component>::fmt(const path::Component& c, fmt::Form
       return f.debug_tuple("Normal").field(name).finish();
     }
     case K::Prefix: {
-      path::PrefixComponent p = *c.as_prefix();
+      const path::PrefixComponent p = *c.as_prefix();
       return f.debug_tuple("Prefix").field(p).finish();
     }
   }

@@ -54,12 +54,13 @@ constexpr bool is_separator(char32_t c) noexcept { return c == U'/'; }
 enum class State : u8 { Prefix = 0, StartDir = 1, Body = 2, Done = 3 };
 
 // One piece of a path. Equality and ordering: first the kind, in declaration order, then the
-// bytes for `Normal` (the parsed prefix for `Prefix`).
+// bytes for `Normal` (the parsed prefix for `Prefix`). A `Prefix` component refers to the
+// `PrefixComponent` it was made from, which must outlive it (parsing never makes one here).
 class Component {
  public:
   enum class Kind : u8 { Prefix, RootDir, CurDir, ParentDir, Normal };
 
-  static constexpr Component prefix(PrefixComponent p) noexcept { return Component(Kind::Prefix, p.as_os_str(), p.kind()); }
+  static constexpr Component prefix(const PrefixComponent& p) noexcept { return Component(&p); }
   static constexpr Component root_dir() noexcept { return Component(Kind::RootDir, OsStr()); }
   static constexpr Component cur_dir() noexcept { return Component(Kind::CurDir, OsStr()); }
   static constexpr Component parent_dir() noexcept { return Component(Kind::ParentDir, OsStr()); }
@@ -70,7 +71,7 @@ class Component {
   // The prefix of a `Prefix` component, nothing for the others.
   Option<PrefixComponent> as_prefix() const noexcept {
     if (kind_ != Kind::Prefix) return None;
-    return PrefixComponent(text_, parsed_);
+    return *prefix_;
   }
   // "/" for the root, "." and "..", the name's bytes, the prefix's raw bytes.
   OsStr as_os_str() const noexcept {
@@ -78,7 +79,7 @@ class Component {
       case Kind::RootDir: return OsStr("/");
       case Kind::CurDir: return OsStr(".");
       case Kind::ParentDir: return OsStr("..");
-      case Kind::Prefix:
+      case Kind::Prefix: return prefix_->as_os_str();
       case Kind::Normal: break;
     }
     return text_;
@@ -88,23 +89,29 @@ class Component {
   bool operator==(const Component& o) const noexcept {
     if (kind_ != o.kind_) return false;
     if (kind_ == Kind::Normal) return text_ == o.text_;
-    if (kind_ == Kind::Prefix) return parsed_ == o.parsed_;
+    if (kind_ == Kind::Prefix) return *prefix_ == *o.prefix_;
     return true;
   }
   std::strong_ordering operator<=>(const Component& o) const noexcept {
     if (kind_ != o.kind_) return kind_ <=> o.kind_;
     if (kind_ == Kind::Normal) return text_ <=> o.text_;
-    if (kind_ == Kind::Prefix) return parsed_ <=> o.parsed_;
+    if (kind_ == Kind::Prefix) return *prefix_ <=> *o.prefix_;
     return std::strong_ordering::equal;
   }
 
  private:
-  constexpr Component(Kind k, OsStr text, Prefix parsed = Prefix::disk(0)) noexcept
-      : kind_(k), text_(text), parsed_(parsed) {}
+  constexpr Component(Kind k, OsStr text) noexcept : text_(text), kind_(k) {}
+  explicit constexpr Component(const PrefixComponent* p) noexcept : prefix_(p), kind_(Kind::Prefix) {}
+  // Three words, so that handing components out costs little: the name's bytes (Normal, empty
+  // for the fixed kinds) or the prefix (Prefix), then the kind.
+  union {
+    OsStr text_;
+    const PrefixComponent* prefix_;
+  };
   Kind kind_;
-  OsStr text_;     // the name (Normal) or the raw prefix (Prefix)
-  Prefix parsed_;  // Prefix only
 };
+
+static_assert(sizeof(Component) == 3 * sizeof(void*));
 
 // `strip_prefix` found the prefix missing.
 struct StripPrefixError {

@@ -90,6 +90,9 @@ OsString copy_c_string(const char* s) {
   return OsString::from_vec(Vec<u8>::from_slice(Slice<u8>(reinterpret_cast<const u8*>(s), std::strlen(s))));
 }
 
+// What a platform string holding a NUL byte becomes.
+io::Error nul_in_text() { return NulError(0, Vec<u8>()).into_io_error(); }
+
 io::Result<CString> to_c_string(OsStr s) {
   Result<CString, NulError> c = CString::new_(s.as_bytes());
   if (c.is_err()) return Err(c.unwrap_err_unchecked().into_io_error());
@@ -105,12 +108,38 @@ EnvLockGuard env_lock() {
   return EnvLockGuard();
 }
 
-io::Result<Option<OsString>> getenv(OsStr key) {
-  CString k = VREL_TRY(to_c_string(key));
+namespace {
+
+// The value under the lock, `key` already NUL-terminated.
+Option<OsString> getenv_c(const char* key) {
   EnvLockGuard g = env_lock();
-  const char* v = ::getenv(k.as_ptr());
-  if (v == nullptr) return Ok(Option<OsString>());
-  return Ok(Option<OsString>(copy_c_string(v)));
+  const char* v = ::getenv(key);
+  if (v == nullptr) return None;
+  return copy_c_string(v);
+}
+
+[[gnu::noinline]] VREL_COLD io::Result<Option<OsString>> getenv_long(OsStr key) {
+  CString k = VREL_TRY(to_c_string(key));
+  return Ok(getenv_c(k.as_ptr()));
+}
+
+}  // namespace
+
+io::Result<Option<OsString>> getenv(OsStr key) {
+  // Names are short: a buffer on the stack spares the heap block of a `CString`. The check is
+  // the same either way: a NUL anywhere fails, nothing is cut short.
+  constexpr usize STACK_NAME = 384;
+  if (VREL_UNLIKELY(key.len() >= STACK_NAME)) return getenv_long(key);
+  char buf[STACK_NAME];
+  const u8* k = key.data();
+  u8 any_nul = 1;
+  for (usize i = 0; i < key.len(); ++i) {
+    buf[i] = static_cast<char>(k[i]);
+    any_nul &= static_cast<u8>(k[i] != 0);
+  }
+  buf[key.len()] = 0;
+  if (VREL_UNLIKELY(!any_nul)) return Err(nul_in_text());
+  return Ok(getenv_c(buf));
 }
 
 io::Result<Unit> setenv(OsStr key, OsStr value) {
