@@ -46,7 +46,7 @@ class VREL_API OsStr {
   OsStr(const char (&s)[N]) noexcept : inner_(Inner::from_u8_slice(Slice<u8>(reinterpret_cast<const u8*>(s), N - 1))) {}
   OsStr(Str s) noexcept : inner_(Inner::from_str(s)) {}
   OsStr(const String& s) noexcept : OsStr(s.as_str()) {}
-  OsStr(const OsString& s) noexcept;
+  // (From an `OsString` through its conversion.)
   // Any bytes.
   static constexpr OsStr from_bytes(Slice<u8> bytes) noexcept { return OsStr(Inner::from_u8_slice(bytes)); }
   static constexpr OsStr from_inner(Inner inner) noexcept { return OsStr(inner); }
@@ -171,7 +171,6 @@ class VREL_API BoxOsStr {
   sys_common::os_str_bytes::BoxedSlice inner_;
 };
 
-inline OsStr::OsStr(const OsString& s) noexcept : OsStr(s.as_os_str()) {}
 inline OsString OsString::from(BoxOsStr&& b) noexcept { return OsString(Inner::from_box(std::move(b.inner_))); }
 
 namespace ffi {
