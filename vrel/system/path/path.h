@@ -61,6 +61,7 @@ class Component {
   enum class Kind : u8 { Prefix, RootDir, CurDir, ParentDir, Normal };
 
   static constexpr Component prefix(const PrefixComponent& p) noexcept { return Component(&p); }
+  static Component prefix(const PrefixComponent&&) = delete;  // would outlive it
   static constexpr Component root_dir() noexcept { return Component(Kind::RootDir, OsStr()); }
   static constexpr Component cur_dir() noexcept { return Component(Kind::CurDir, OsStr()); }
   static constexpr Component parent_dir() noexcept { return Component(Kind::ParentDir, OsStr()); }
