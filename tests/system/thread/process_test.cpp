@@ -43,6 +43,7 @@ TEST(ThreadProcess, DefaultStackSizeIsReadOnce) {
       {"VREL_MIN_STACK", "min_stack 2097152\nstack 2097152\n"},
       {"VREL_MIN_STACK=65536", "min_stack 65536\nstack 65536\n"},
       {"VREL_MIN_STACK=64k", "min_stack 2097152\nstack 2097152\n"},
+      {"VREL_MIN_STACK=65536\xff", "min_stack 2097152\nstack 2097152\n"},  // not UTF-8
   };
   for (const Case& c : cases) {
     vrel_test::Spawn how;
