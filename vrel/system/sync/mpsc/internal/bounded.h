@@ -65,7 +65,7 @@ class BoundedChannel {
     if (channels_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     Guard guard = lock_.lock().unwrap(loc);
     if (guard->disconnected) return;
-    guard->disconnected = true;
+    close(*guard);
     Blocked b = take_blocker(*guard);
     if (b.kind == Blocker::Sender) unreachable_state(loc);
     if (b.kind == Blocker::Receiver) wakeup(std::move(*b.token), std::move(guard), loc);
@@ -76,7 +76,7 @@ class BoundedChannel {
   Result<Unit, T> send(T t, Location loc) {
     Guard guard = acquire_send_slot(loc);
     if (guard->disconnected) return Err(std::move(t));
-    guard->buf.enqueue(std::move(t));
+    push(*guard, std::move(t));
     Blocked b = take_blocker(*guard);
     switch (b.kind) {
       case Blocker::None:
@@ -87,7 +87,7 @@ class BoundedChannel {
           if (VREL_UNLIKELY(guard->canceled != nullptr)) unreachable_state(loc);
           guard->canceled = &canceled;
           guard = wait(std::move(guard), Blocker::Sender, loc);
-          if (canceled) return Err(guard->buf.dequeue());
+          if (canceled) return Err(pop(*guard));
         }
         return Ok();
       case Blocker::Receiver:
@@ -107,11 +107,11 @@ class BoundedChannel {
       // Room in the one slot, but no hand-over without a receiver waiting for it.
       if (guard->blocker != Blocker::Receiver) return Err(TrySendError<T>(TrySendError<T>::Full, std::move(t)));
       Blocked b = take_blocker(*guard);
-      guard->buf.enqueue(std::move(t));
+      push(*guard, std::move(t));
       wakeup(std::move(*b.token), std::move(guard), loc);
       return Ok();
     }
-    guard->buf.enqueue(std::move(t));
+    push(*guard, std::move(t));
     Blocked b = take_blocker(*guard);
     if (b.kind == Blocker::Sender) unreachable_state(loc);
     if (b.kind == Blocker::Receiver) wakeup(std::move(*b.token), std::move(guard), loc);
@@ -125,6 +125,12 @@ class BoundedChannel {
     Guard guard = lock_.lock().unwrap(loc);
     // Only one receiver: nobody can take the message between the wake-up and the relock.
     bool woke_up_after_waiting = false;
+    if (!guard->disconnected && guard->buf.size == 0 && (deadline.is_none() || time::Instant::now() < *deadline)) {
+      Backoff backoff;
+      do {
+        guard = wait_briefly(std::move(guard), backoff, [](usize h) { return h == OPEN_BIT; }, loc);
+      } while (!guard->disconnected && guard->buf.size == 0 && !backoff.is_completed());
+    }
     if (!guard->disconnected && guard->buf.size == 0) {
       if (deadline.is_some()) {
         guard = wait_timeout_receiver(std::move(guard), *deadline, &woke_up_after_waiting, loc);
@@ -136,7 +142,7 @@ class BoundedChannel {
     // (It may have been disconnected while waiting.)
     if (guard->disconnected && guard->buf.size == 0) return Err(Failure::Disconnected);
     if (guard->buf.size == 0) return Err(Failure::Empty);  // timed out
-    T ret = guard->buf.dequeue();
+    T ret = pop(*guard);
     wakeup_senders(woke_up_after_waiting, std::move(guard), loc);
     return Ok(std::move(ret));
   }
@@ -145,7 +151,7 @@ class BoundedChannel {
     Guard guard = lock_.lock().unwrap(loc);
     if (guard->disconnected && guard->buf.size == 0) return Err(Failure::Disconnected);
     if (guard->buf.size == 0) return Err(Failure::Empty);
-    T ret = guard->buf.dequeue();
+    T ret = pop(*guard);
     wakeup_senders(false, std::move(guard), loc);
     return Ok(std::move(ret));
   }
@@ -156,7 +162,7 @@ class BoundedChannel {
   void disconnect_receiver(Location loc) {
     Guard guard = lock_.lock().unwrap(loc);
     if (guard->disconnected) return;
-    guard->disconnected = true;
+    close(*guard);
     Buffer data;
     if (guard->cap != 0) data = std::move(guard->buf);
     sync::Queue queue = std::exchange(guard->queue, sync::Queue());
@@ -224,6 +230,34 @@ class BoundedChannel {
   };
   using Guard = MutexGuard<State>;
 
+  static constexpr usize OPEN_BIT = usize{1} << (sizeof(usize) * 8 - 1);
+
+  void push(State& s, T t) {
+    s.buf.enqueue(std::move(t));
+    hint_.store(s.buf.size | OPEN_BIT, std::memory_order_relaxed);
+  }
+  T pop(State& s) {
+    T t = s.buf.dequeue();
+    hint_.store(s.disconnected ? s.buf.size : s.buf.size | OPEN_BIT, std::memory_order_relaxed);
+    return t;
+  }
+  void close(State& s) noexcept {
+    s.disconnected = true;
+    hint_.store(s.buf.size, std::memory_order_relaxed);
+  }
+
+  // Waits a moment, unlocked, while `more` says the hint is still not worth another look
+  // (spinning, then yielding), so that a hand-over that is about to happen costs neither side
+  // a sleep and a wake-up; returns with the lock held again.
+  template <class Pred>
+  Guard wait_briefly(Guard guard, Backoff& backoff, Pred more, Location loc) {
+    { Guard unlock = std::move(guard); }
+    do {
+      backoff.snooze();
+    } while (more(hint_.load(std::memory_order_relaxed)) && !backoff.is_completed());
+    return lock_.lock().unwrap(loc);
+  }
+
   static Blocked take_blocker(State& s) noexcept {
     return Blocked{std::exchange(s.blocker, Blocker::None), s.blocker_token.take()};
   }
@@ -279,9 +313,16 @@ class BoundedChannel {
   // Returns with the lock held and either room in the buffer or the channel closed.
   Guard acquire_send_slot(Location loc) {
     sync::Node node;
+    Backoff backoff;
     for (;;) {
       Guard guard = lock_.lock().unwrap(loc);
       if (guard->disconnected || guard->buf.size < guard->buf.capacity()) return guard;
+      // Full: the receiver is likely taking a message right now.
+      const usize full = guard->buf.capacity() | OPEN_BIT;
+      while (!backoff.is_completed()) {
+        guard = wait_briefly(std::move(guard), backoff, [full](usize h) { return h == full; }, loc);
+        if (guard->disconnected || guard->buf.size < guard->buf.capacity()) return guard;
+      }
       blocking::WaitToken wait_token = guard->queue.enqueue(node, loc);
       { Guard unlock = std::move(guard); }
       wait_token.wait(loc);
@@ -290,6 +331,10 @@ class BoundedChannel {
 
   std::atomic<usize> channels_{1};
   Mutex<State> lock_;
+  // How many messages the buffer holds, OPEN_BIT clear once disconnected: written under the
+  // lock, read without it by threads waiting a moment for room or for a message before they
+  // block (relaxed: a stale value only makes them look again under the lock).
+  std::atomic<usize> hint_{OPEN_BIT};
 };
 
 }  // namespace vrel::sync::mpsc::mpsc_internal
