@@ -20,6 +20,22 @@
 
 namespace vrel::net_internal {
 
+// The value of each byte as a hexadecimal digit; 16 for the bytes that are none.
+struct HexTable {
+  u8 v[256];
+};
+constexpr HexTable make_hex_table() noexcept {
+  HexTable t{};
+  for (u32 c = 0; c < 256; ++c) {
+    t.v[c] = c >= '0' && c <= '9'   ? static_cast<u8>(c - '0')
+             : c >= 'a' && c <= 'f' ? static_cast<u8>(c - 'a' + 10)
+             : c >= 'A' && c <= 'F' ? static_cast<u8>(c - 'A' + 10)
+                                    : 16;
+  }
+  return t;
+}
+inline constexpr HexTable HEX_VALUE = make_hex_table();
+
 class Parser {
  public:
   explicit Parser(Str s) noexcept : p_(s.as_ptr()), end_(s.as_ptr() + s.len()) {}
@@ -66,16 +82,27 @@ class Parser {
 
   // octet "." octet "." octet "." octet
   Option<net::Ipv4Addr> read_ipv4_addr() noexcept {
-    return read_atomically([](Parser& p) -> Option<net::Ipv4Addr> {
-      u8 o[4];
-      for (usize i = 0; i < 4; ++i) {
-        if (i > 0 && !p.read_given_char('.')) return None;
-        Option<u8> n = p.read_number<u8, 10, 0>();
-        if (!n) return None;
-        o[i] = *n;
+    const u8* q = p_;
+    u32 bits = 0;
+    for (usize i = 0; i < 4; ++i) {
+      if (i > 0) {
+        if (q == end_ || *q != '.') return None;
+        ++q;
       }
-      return Some(net::Ipv4Addr(o[0], o[1], o[2], o[3]));
-    });
+      // (read_number<u8, 10, 0>, written out: this runs in front of every IPv6 quad as well.)
+      const u8* digits = q;
+      u32 v = 0;
+      for (; q != end_; ++q) {
+        const u32 d = static_cast<u32>(*q) - '0';
+        if (d >= 10) break;
+        v = v * 10 + d;
+        if (VREL_UNLIKELY(v > 0xff)) return None;
+      }
+      if (q == digits) return None;
+      bits = (bits << 8) | v;
+    }
+    p_ = q;
+    return Some(net::Ipv4Addr::from_bits(bits));
   }
 
   // Up to `limit` groups, separated by ":" (taken only together with the group after it); in
@@ -83,24 +110,40 @@ class Parser {
   // two slots and ends the reading. Returns the count and whether an IPv4 address ended it.
   std::pair<usize, bool> read_groups(u16* groups, usize limit) noexcept {
     for (usize i = 0; i < limit; ++i) {
-      if (i + 1 < limit && ipv4_may_start(i > 0)) {
-        Option<net::Ipv4Addr> v4 = read_atomically([i](Parser& p) -> Option<net::Ipv4Addr> {
-          if (i > 0 && !p.read_given_char(':')) return None;
-          return p.read_ipv4_addr();
-        });
-        if (v4) {
+      const u8* slot = p_;
+      const u8* q = p_;
+      if (i > 0) {
+        if (q == end_ || *q != ':') return {i, false};
+        ++q;
+      }
+      // One pass over the hexadecimal run serves both readings: an IPv4 address can only
+      // start here if the run is all decimal and a "." follows it, and a group is the run
+      // itself when it has one to four digits.
+      const u8* start = q;
+      u32 v = 0;
+      bool decimal = true;
+      for (; q != end_; ++q) {
+        const u32 d = HEX_VALUE.v[*q];
+        if (d >= 16) break;
+        decimal &= d < 10;
+        v = (v << 4) | d;
+      }
+      const usize digits = static_cast<usize>(q - start);
+      if (decimal && digits != 0 && i + 1 < limit && q != end_ && *q == '.') {
+        p_ = start;
+        if (Option<net::Ipv4Addr> v4 = read_ipv4_addr()) {
           const u32 b = v4->to_bits();
           groups[i] = static_cast<u16>(b >> 16);
           groups[i + 1] = static_cast<u16>(b);
           return {i + 2, true};
         }
       }
-      Option<u16> g = read_atomically([i](Parser& p) -> Option<u16> {
-        if (i > 0 && !p.read_given_char(':')) return None;
-        return p.read_number<u16, 16, 4>();
-      });
-      if (!g) return {i, false};
-      groups[i] = *g;
+      if (digits == 0 || digits > 4) {
+        p_ = slot;
+        return {i, false};
+      }
+      groups[i] = static_cast<u16>(v);
+      p_ = q;
     }
     return {limit, false};
   }
@@ -169,19 +212,6 @@ class Parser {
     if (RADIX == 10 || d < 10) return d;
     const u32 l = (static_cast<u32>(c) | 0x20) - 'a';
     return l < 6 ? l + 10 : RADIX;
-  }
-
-  // An IPv4 address can only begin here if (after the separator) a run of decimal digits is
-  // followed by "."; testing that first spares the full attempt in front of every group.
-  VREL_INLINE bool ipv4_may_start(bool separator) const noexcept {
-    const u8* q = p_;
-    if (separator) {
-      if (q == end_ || *q != ':') return false;
-      ++q;
-    }
-    const u8* digits = q;
-    while (q != end_ && static_cast<u32>(*q) - '0' < 10) ++q;
-    return q != digits && q != end_ && *q == '.';
   }
 
   static net::Ipv6Addr from_groups(const u16* g) noexcept {
