@@ -20,7 +20,7 @@ io::Result<TcpStream> TcpStream::connect_addr(const SocketAddr& addr) {
   return Ok(TcpStream(std::move(s)));
 }
 
-io::Result<TcpStream> TcpStream::connect_timeout(const SocketAddr& addr, Duration timeout) {
+io::Result<TcpStream> TcpStream::connect_timeout(const SocketAddr& addr, time::Duration timeout) {
   Socket s = VREL_TRY(Socket::new_for(addr, Kind::Stream));
   VREL_TRY(s.connect_timeout(addr, timeout));
   return Ok(TcpStream(std::move(s)));

@@ -46,8 +46,6 @@
 
 namespace vrel::net {
 
-using time::Duration;
-
 class VREL_API TcpStream final : public io::Read, public io::Write {
  public:
   // Connects to the first address of `addr` that accepts.
@@ -59,7 +57,7 @@ class VREL_API TcpStream final : public io::Read, public io::Write {
   // Connects within `timeout`: a refused connection is the refusal, running out of time is
   // TimedOut "connection timed out", and a zero time-out InvalidInput "cannot set a 0
   // duration timeout".
-  static io::Result<TcpStream> connect_timeout(const SocketAddr& addr, Duration timeout);
+  static io::Result<TcpStream> connect_timeout(const SocketAddr& addr, time::Duration timeout);
 
   TcpStream(TcpStream&&) noexcept = default;
   TcpStream& operator=(TcpStream&&) noexcept = default;
@@ -71,10 +69,10 @@ class VREL_API TcpStream final : public io::Read, public io::Write {
 
   // None: block without limit. A zero duration is InvalidInput "cannot set a 0 duration
   // timeout" (the previous time-out stays).
-  io::Result<Unit> set_read_timeout(Option<Duration> dur) const { return inner_.set_timeout(dur, sys::unix::net::Direction::Read); }
-  io::Result<Unit> set_write_timeout(Option<Duration> dur) const { return inner_.set_timeout(dur, sys::unix::net::Direction::Write); }
-  io::Result<Option<Duration>> read_timeout() const { return inner_.timeout(sys::unix::net::Direction::Read); }
-  io::Result<Option<Duration>> write_timeout() const { return inner_.timeout(sys::unix::net::Direction::Write); }
+  io::Result<Unit> set_read_timeout(Option<time::Duration> dur) const { return inner_.set_timeout(dur, sys::unix::net::Direction::Read); }
+  io::Result<Unit> set_write_timeout(Option<time::Duration> dur) const { return inner_.set_timeout(dur, sys::unix::net::Direction::Write); }
+  io::Result<Option<time::Duration>> read_timeout() const { return inner_.timeout(sys::unix::net::Direction::Read); }
+  io::Result<Option<time::Duration>> write_timeout() const { return inner_.timeout(sys::unix::net::Direction::Write); }
 
   // The next bytes without taking them.
   io::Result<usize> peek(SliceMut<u8> buf) const { return inner_.peek(buf); }
