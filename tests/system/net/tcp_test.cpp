@@ -1,7 +1,7 @@
 // TCP over the loopback (127.0.0.1 and ::1 only): connecting, accepting, moving bytes both
 // ways, shutdown, peek, time-outs, the timed connect, pending errors, options and text forms.
 #include "tests/support/panic.h"
-#include "tests/support/sink.h"
+#include "tests/system/net/net_support.h"
 #include "vrel/system/net/tcp.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +18,12 @@
 using namespace vrel;
 using namespace vrel::net;
 using io::ErrorKind;
+using vrel_test::bytes;
+using vrel_test::message;
 using vrel_test::show;
+using vrel_test::text;
 
 namespace {
-
-Slice<u8> bytes(const char* s) { return Slice<u8>(reinterpret_cast<const u8*>(s), std::strlen(s)); }
-std::string text(const u8* p, usize n) { return std::string(reinterpret_cast<const char*>(p), n); }
-std::string message(const io::Error& e) { return show<"{}">(e); }
 
 // A listener on the loopback of one family, a client connected to it and the accepted end.
 struct Connection {

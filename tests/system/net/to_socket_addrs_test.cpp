@@ -1,5 +1,5 @@
 // Conversions into socket addresses, and host lookup (of "localhost" only).
-#include "tests/support/sink.h"
+#include "tests/system/net/net_support.h"
 #include "vrel/system/net/to_socket_addrs.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,12 @@
 using namespace vrel;
 using namespace vrel::net;
 using io::ErrorKind;
+using vrel_test::bytes;
+using vrel_test::message;
 using vrel_test::show;
+using vrel_test::text;
 
 namespace {
-
-std::string message(const io::Error& e) { return show<"{}">(e); }
 
 template <class T>
 std::string addrs_of(const T& v) {

@@ -1,6 +1,6 @@
 // UDP over the loopback (127.0.0.1 and ::1 only): datagrams to and from any peer, a connected
 // peer, peeking, truncation, time-outs, pending errors, options and the text form.
-#include "tests/support/sink.h"
+#include "tests/system/net/net_support.h"
 #include "vrel/system/net/udp.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,12 @@
 using namespace vrel;
 using namespace vrel::net;
 using io::ErrorKind;
+using vrel_test::bytes;
+using vrel_test::message;
 using vrel_test::show;
+using vrel_test::text;
 
 namespace {
-
-Slice<u8> bytes(const char* s) { return Slice<u8>(reinterpret_cast<const u8*>(s), std::strlen(s)); }
-std::string text(const u8* p, usize n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
 class UdpLoopback : public ::testing::TestWithParam<const char*> {};
 

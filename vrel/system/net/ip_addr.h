@@ -343,12 +343,16 @@ namespace vrel {
 template <>
 struct FromStr<net::Ipv4Addr> {
   using Err = net::AddrParseError;
-  static Result<net::Ipv4Addr, net::AddrParseError> from_str(Str s) noexcept { return net_internal::parse_ipv4_addr(s); }
+  static Result<net::Ipv4Addr, net::AddrParseError> from_str(Str s) noexcept {
+    return net_internal::parse_ipv4_addr(s);
+  }
 };
 template <>
 struct FromStr<net::Ipv6Addr> {
   using Err = net::AddrParseError;
-  static Result<net::Ipv6Addr, net::AddrParseError> from_str(Str s) noexcept { return net_internal::parse_ipv6_addr(s); }
+  static Result<net::Ipv6Addr, net::AddrParseError> from_str(Str s) noexcept {
+    return net_internal::parse_ipv6_addr(s);
+  }
 };
 template <>
 struct FromStr<net::IpAddr> {

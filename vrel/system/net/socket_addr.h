@@ -246,15 +246,21 @@ struct fmt::Display<net::SocketAddr> {
 };
 template <>
 struct fmt::Debug<net::SocketAddrV4> {
-  static fmt::Result fmt(const net::SocketAddrV4& a, fmt::Formatter& f) { return fmt::Display<net::SocketAddrV4>::fmt(a, f); }
+  static fmt::Result fmt(const net::SocketAddrV4& a, fmt::Formatter& f) {
+    return fmt::Display<net::SocketAddrV4>::fmt(a, f);
+  }
 };
 template <>
 struct fmt::Debug<net::SocketAddrV6> {
-  static fmt::Result fmt(const net::SocketAddrV6& a, fmt::Formatter& f) { return fmt::Display<net::SocketAddrV6>::fmt(a, f); }
+  static fmt::Result fmt(const net::SocketAddrV6& a, fmt::Formatter& f) {
+    return fmt::Display<net::SocketAddrV6>::fmt(a, f);
+  }
 };
 template <>
 struct fmt::Debug<net::SocketAddr> {
-  static fmt::Result fmt(const net::SocketAddr& a, fmt::Formatter& f) { return fmt::Display<net::SocketAddr>::fmt(a, f); }
+  static fmt::Result fmt(const net::SocketAddr& a, fmt::Formatter& f) {
+    return fmt::Display<net::SocketAddr>::fmt(a, f);
+  }
 };
 
 }  // namespace vrel

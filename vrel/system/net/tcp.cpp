@@ -49,7 +49,9 @@ io::Result<TcpStream> Incoming::Iter::accept_one(const TcpListener* l) {
   return Ok(std::move(std::move(r).unwrap_unchecked().first));
 }
 
-Option<io::Result<TcpStream>> Incoming::next() const { return Option<io::Result<TcpStream>>(Iter::accept_one(listener_)); }
+Option<io::Result<TcpStream>> Incoming::next() const {
+  return Option<io::Result<TcpStream>>(Iter::accept_one(listener_));
+}
 
 }  // namespace vrel::net
 

@@ -36,6 +36,7 @@
 #include "vrel/system/io/io_slice.h"
 #include "vrel/system/io/read.h"
 #include "vrel/system/io/write.h"
+#include "vrel/system/net/internal/socket_common.h"
 #include "vrel/system/net/ip_addr.h"
 #include "vrel/system/net/shutdown.h"
 #include "vrel/system/net/socket_addr.h"
@@ -46,7 +47,10 @@
 
 namespace vrel::net {
 
-class VREL_API TcpStream final : public io::Read, public io::Write {
+class VREL_API TcpStream final : public io::Read,
+                                 public io::Write,
+                                 public net_internal::SocketState<TcpStream>,
+                                 public net_internal::SocketTimeouts<TcpStream> {
  public:
   // Connects to the first address of `addr` that accepts.
   template <class A>
@@ -67,12 +71,6 @@ class VREL_API TcpStream final : public io::Read, public io::Write {
   io::Result<Unit> shutdown(Shutdown how) const { return inner_.shutdown(how); }
   io::Result<TcpStream> try_clone() const;
 
-  // None: block without limit. A zero duration is InvalidInput "cannot set a 0 duration
-  // timeout" (the previous time-out stays).
-  io::Result<Unit> set_read_timeout(Option<time::Duration> dur) const { return inner_.set_timeout(dur, sys::unix::net::Direction::Read); }
-  io::Result<Unit> set_write_timeout(Option<time::Duration> dur) const { return inner_.set_timeout(dur, sys::unix::net::Direction::Write); }
-  io::Result<Option<time::Duration>> read_timeout() const { return inner_.timeout(sys::unix::net::Direction::Read); }
-  io::Result<Option<time::Duration>> write_timeout() const { return inner_.timeout(sys::unix::net::Direction::Write); }
 
   // The next bytes without taking them.
   io::Result<usize> peek(SliceMut<u8> buf) const { return inner_.peek(buf); }
@@ -81,8 +79,6 @@ class VREL_API TcpStream final : public io::Read, public io::Write {
   io::Result<bool> nodelay() const { return inner_.nodelay(); }
   io::Result<Unit> set_ttl(u32 ttl) const { return inner_.set_ttl(ttl); }
   io::Result<u32> ttl() const { return inner_.ttl(); }
-  io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
-  io::Result<Unit> set_nonblocking(bool nonblocking) const { return inner_.set_nonblocking(nonblocking); }
 
   // io::Read.
   io::Result<usize> read(SliceMut<u8> buf) override { return inner_.read(buf); }
@@ -114,7 +110,7 @@ class VREL_API TcpStream final : public io::Read, public io::Write {
 
 class Incoming;
 
-class VREL_API TcpListener {
+class VREL_API TcpListener : public net_internal::SocketState<TcpListener> {
  public:
   using trivially_relocatable = void;
 
@@ -139,8 +135,6 @@ class VREL_API TcpListener {
   io::Result<u32> ttl() const { return inner_.ttl(); }
   io::Result<Unit> set_only_v6(bool on) const { return inner_.set_only_v6(on); }
   io::Result<bool> only_v6() const { return inner_.only_v6(); }
-  io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
-  io::Result<Unit> set_nonblocking(bool nonblocking) const { return inner_.set_nonblocking(nonblocking); }
 
   const sys::unix::net::Socket& as_inner() const noexcept { return inner_; }
   sys::unix::net::Socket into_inner() && noexcept { return std::move(inner_); }

@@ -155,7 +155,9 @@ struct ToSocketAddrs<Str> {
 };
 template <>
 struct ToSocketAddrs<String> {
-  static io::Result<SocketAddrs> to_socket_addrs(const String& s) { return ToSocketAddrs<Str>::to_socket_addrs(s.as_str()); }
+  static io::Result<SocketAddrs> to_socket_addrs(const String& s) {
+    return ToSocketAddrs<Str>::to_socket_addrs(s.as_str());
+  }
 };
 template <usize N>
 struct ToSocketAddrs<char[N]> {

@@ -23,6 +23,7 @@
 #include "vrel/core/time/duration.h"
 #include "vrel/core/types.h"
 #include "vrel/system/io/error.h"
+#include "vrel/system/net/internal/socket_common.h"
 #include "vrel/system/net/ip_addr.h"
 #include "vrel/system/net/socket_addr.h"
 #include "vrel/system/net/to_socket_addrs.h"
@@ -32,7 +33,8 @@
 
 namespace vrel::net {
 
-class VREL_API UdpSocket {
+class VREL_API UdpSocket : public net_internal::SocketState<UdpSocket>,
+                           public net_internal::SocketTimeouts<UdpSocket> {
  public:
   using trivially_relocatable = void;
 
@@ -67,10 +69,6 @@ class VREL_API UdpSocket {
   io::Result<SocketAddr> local_addr() const { return inner_.socket_addr(); }
   io::Result<UdpSocket> try_clone() const;
 
-  io::Result<Unit> set_read_timeout(Option<time::Duration> dur) const { return inner_.set_timeout(dur, sys::unix::net::Direction::Read); }
-  io::Result<Unit> set_write_timeout(Option<time::Duration> dur) const { return inner_.set_timeout(dur, sys::unix::net::Direction::Write); }
-  io::Result<Option<time::Duration>> read_timeout() const { return inner_.timeout(sys::unix::net::Direction::Read); }
-  io::Result<Option<time::Duration>> write_timeout() const { return inner_.timeout(sys::unix::net::Direction::Write); }
 
   io::Result<Unit> set_broadcast(bool on) const { return inner_.set_broadcast(on); }
   io::Result<bool> broadcast() const { return inner_.broadcast(); }
@@ -94,8 +92,6 @@ class VREL_API UdpSocket {
   }
   io::Result<Unit> set_ttl(u32 ttl) const { return inner_.set_ttl(ttl); }
   io::Result<u32> ttl() const { return inner_.ttl(); }
-  io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
-  io::Result<Unit> set_nonblocking(bool nonblocking) const { return inner_.set_nonblocking(nonblocking); }
 
   const sys::unix::net::Socket& as_inner() const noexcept { return inner_; }
   sys::unix::net::Socket into_inner() && noexcept { return std::move(inner_); }

@@ -1,7 +1,7 @@
 // Local-domain sockets, in a fresh temporary directory per test: streams, listeners and
 // datagrams by path and in pairs, their addresses and the path limits, peer credentials and
 // the text forms.
-#include "tests/support/sink.h"
+#include "tests/system/net/net_support.h"
 #include "vrel/system/net/unix/addr.h"
 #include "vrel/system/net/unix/datagram.h"
 #include "vrel/system/net/unix/listener.h"
@@ -24,13 +24,12 @@
 using namespace vrel;
 using namespace vrel::net::unix;
 using io::ErrorKind;
+using vrel_test::bytes;
+using vrel_test::message;
 using vrel_test::show;
+using vrel_test::text;
 
 namespace {
-
-Slice<u8> bytes(const char* s) { return Slice<u8>(reinterpret_cast<const u8*>(s), std::strlen(s)); }
-std::string text(const u8* p, usize n) { return std::string(reinterpret_cast<const char*>(p), n); }
-std::string message(const io::Error& e) { return show<"{}">(e); }
 
 class UnixSockets : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@
 #include "vrel/core/time/duration.h"
 #include "vrel/core/types.h"
 #include "vrel/system/io/error.h"
+#include "vrel/system/net/internal/socket_common.h"
 #include "vrel/system/net/shutdown.h"
 #include "vrel/system/net/unix/addr.h"
 #include "vrel/system/net/unix/path.h"
@@ -33,7 +34,8 @@
 
 namespace vrel::net::unix {
 
-class VREL_API UnixDatagram {
+class VREL_API UnixDatagram : public net_internal::SocketState<UnixDatagram>,
+                              public net_internal::SocketTimeouts<UnixDatagram> {
  public:
   using trivially_relocatable = void;
 
@@ -57,16 +59,6 @@ class VREL_API UnixDatagram {
   io::Result<SocketAddr> peer_addr() const;
   io::Result<UnixDatagram> try_clone() const;
   io::Result<Unit> shutdown(Shutdown how) const { return inner_.shutdown(how); }
-  io::Result<Unit> set_read_timeout(Option<time::Duration> dur) const {
-    return inner_.set_timeout(dur, sys::unix::net::Direction::Read);
-  }
-  io::Result<Unit> set_write_timeout(Option<time::Duration> dur) const {
-    return inner_.set_timeout(dur, sys::unix::net::Direction::Write);
-  }
-  io::Result<Option<time::Duration>> read_timeout() const { return inner_.timeout(sys::unix::net::Direction::Read); }
-  io::Result<Option<time::Duration>> write_timeout() const { return inner_.timeout(sys::unix::net::Direction::Write); }
-  io::Result<Unit> set_nonblocking(bool nonblocking) const { return inner_.set_nonblocking(nonblocking); }
-  io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
 
   const sys::unix::net::Socket& as_inner() const noexcept { return inner_; }
   sys::unix::net::Socket into_inner() && noexcept { return std::move(inner_); }

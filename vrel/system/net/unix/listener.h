@@ -18,6 +18,7 @@
 #include "vrel/core/result.h"
 #include "vrel/core/types.h"
 #include "vrel/system/io/error.h"
+#include "vrel/system/net/internal/socket_common.h"
 #include "vrel/system/net/unix/addr.h"
 #include "vrel/system/net/unix/path.h"
 #include "vrel/system/net/unix/stream.h"
@@ -30,7 +31,7 @@ namespace vrel::net::unix {
 
 class Incoming;
 
-class VREL_API UnixListener {
+class VREL_API UnixListener : public net_internal::SocketState<UnixListener> {
  public:
   using trivially_relocatable = void;
 
@@ -43,8 +44,6 @@ class VREL_API UnixListener {
   io::Result<std::pair<UnixStream, SocketAddr>> accept() const;
   io::Result<SocketAddr> local_addr() const;
   io::Result<UnixListener> try_clone() const;
-  io::Result<Unit> set_nonblocking(bool nonblocking) const { return inner_.set_nonblocking(nonblocking); }
-  io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
   // The connections, one accept per step, without end.
   Incoming incoming() const noexcept;
 

@@ -27,6 +27,7 @@
 #include "vrel/system/io/io_slice.h"
 #include "vrel/system/io/read.h"
 #include "vrel/system/io/write.h"
+#include "vrel/system/net/internal/socket_common.h"
 #include "vrel/system/net/shutdown.h"
 #include "vrel/system/net/unix/addr.h"
 #include "vrel/system/net/unix/path.h"
@@ -37,7 +38,10 @@
 
 namespace vrel::net::unix {
 
-class VREL_API UnixStream final : public io::Read, public io::Write {
+class VREL_API UnixStream final : public io::Read,
+                                  public io::Write,
+                                  public net_internal::SocketState<UnixStream>,
+                                  public net_internal::SocketTimeouts<UnixStream> {
  public:
   static io::Result<UnixStream> connect(const UnixPath& path);
   // Two connected, unnamed ends.
@@ -53,16 +57,6 @@ class VREL_API UnixStream final : public io::Read, public io::Write {
   io::Result<Unit> shutdown(Shutdown how) const { return inner_.shutdown(how); }
   io::Result<usize> peek(SliceMut<u8> buf) const { return inner_.peek(buf); }
 
-  io::Result<Unit> set_read_timeout(Option<time::Duration> dur) const {
-    return inner_.set_timeout(dur, sys::unix::net::Direction::Read);
-  }
-  io::Result<Unit> set_write_timeout(Option<time::Duration> dur) const {
-    return inner_.set_timeout(dur, sys::unix::net::Direction::Write);
-  }
-  io::Result<Option<time::Duration>> read_timeout() const { return inner_.timeout(sys::unix::net::Direction::Read); }
-  io::Result<Option<time::Duration>> write_timeout() const { return inner_.timeout(sys::unix::net::Direction::Write); }
-  io::Result<Unit> set_nonblocking(bool nonblocking) const { return inner_.set_nonblocking(nonblocking); }
-  io::Result<Option<io::Error>> take_error() const { return inner_.take_error(); }
 
   // io::Read.
   io::Result<usize> read(SliceMut<u8> buf) override { return inner_.read(buf); }

@@ -210,8 +210,8 @@ io::Result<usize> Socket::read_vectored(SliceMut<io::IoSliceMut> bufs) const { r
 
 io::Result<usize> Socket::recv_from_raw(SliceMut<u8> buf, void* record, u32* len, bool peek_only) const {
   socklen_t l = *len;
-  const usize n = VREL_TRY(
-      from_ssize(::recvfrom(raw(), buf.data(), buf.len(), peek_only ? MSG_PEEK : 0, static_cast<sockaddr*>(record), &l)));
+  const int flags = peek_only ? MSG_PEEK : 0;
+  const usize n = VREL_TRY(from_ssize(::recvfrom(raw(), buf.data(), buf.len(), flags, static_cast<sockaddr*>(record), &l)));
   *len = l;
   return Ok(n);
 }
@@ -298,7 +298,8 @@ io::Result<Unit> Socket::set_timeout(Option<Duration> dur, Direction dir) const 
 }
 
 io::Result<Option<Duration>> Socket::timeout(Direction dir) const {
-  const timeval tv = VREL_TRY(getsockopt_<timeval>(*this, SOL_SOCKET, dir == Direction::Read ? SO_RCVTIMEO : SO_SNDTIMEO));
+  const int name = dir == Direction::Read ? SO_RCVTIMEO : SO_SNDTIMEO;
+  const timeval tv = VREL_TRY(getsockopt_<timeval>(*this, SOL_SOCKET, name));
   if (tv.tv_sec == 0 && tv.tv_usec == 0) return Ok(Option<Duration>(None));
   return Ok(Option<Duration>(
       Duration::new_(static_cast<u64>(tv.tv_sec), static_cast<u32>(tv.tv_usec) * 1000)));
