@@ -5,9 +5,9 @@
 //   VREL_TRY(s.connect(addr));   vrel::usize n = VREL_TRY(s.read(buf));   // closed when `s` goes
 //
 // A socket is created blocking and close-on-exec. Sockets made by `new_raw` (every internet
-// socket, and unbound local-domain datagram sockets) never raise SIGPIPE when the peer has
-// gone: writing to them fails with `BrokenPipe` instead; sockets accepted from such a listener
-// inherit that, while paired and adopted descriptors do not. Every failure is the
+// socket, and the local-domain sockets made by path or unbound) never raise SIGPIPE when the
+// peer has gone: writing to them fails with `BrokenPipe` instead; sockets accepted from such a
+// listener inherit that, while paired and adopted descriptors do not. Every failure is the
 // `io::Error` of the platform's error number unless a message is named; calls block as the
 // descriptor does (see the time-outs). A `Socket` has no lock: calls from several threads
 // through shared references go straight to the platform.
