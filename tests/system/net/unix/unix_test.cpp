@@ -43,11 +43,11 @@ class UnixSockets : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // A path in the directory, kept alive as a C string for as long as the test.
+  // A path in the directory, its bytes kept alive for as long as the test.
   UnixPath path(const std::string& name) {
     const std::string p = full(name);
     strings_.push(CString::new_(Str::from_raw_parts(p.data(), p.size())).unwrap());
-    return strings_[strings_.len() - 1].as_c_str();
+    return Path::from_bytes(strings_[strings_.len() - 1].as_bytes());
   }
   std::string full(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -145,7 +145,7 @@ TEST_F(UnixSockets, DatagramsFromNamedAndUnboundSenders) {
   auto second = server.recv_from(SliceMut<u8>(buf, 3)).unwrap();  // cut to the buffer
   EXPECT_EQ(text(buf, second.first), "nam");
   ASSERT_TRUE(second.second.as_pathname().is_some());
-  EXPECT_EQ(vrel_test::str(second.second.as_pathname()->to_bytes()), full("from"));
+  EXPECT_EQ(vrel_test::str(second.second.as_pathname()->as_os_str().as_bytes()), full("from"));
 
   ASSERT_TRUE(anon.connect(path("d")).is_ok());
   EXPECT_EQ(show<"{:?}">(anon.peer_addr().unwrap()), "\"" + full("d") + "\" (pathname)");
@@ -161,7 +161,7 @@ TEST_F(UnixSockets, DatagramsFromNamedAndUnboundSenders) {
   EXPECT_EQ(server.recv(SliceMut<u8>(buf, 16)).unwrap_err().kind(), ErrorKind::WouldBlock);
   ASSERT_TRUE(server.set_nonblocking(true).is_ok());
   EXPECT_EQ(server.recv(SliceMut<u8>(buf, 16)).unwrap_err().kind(), ErrorKind::WouldBlock);
-  EXPECT_EQ(server.try_clone().unwrap().local_addr().unwrap().as_pathname()->to_bytes().len(), full("d").size());
+  EXPECT_EQ(server.try_clone().unwrap().local_addr().unwrap().as_pathname()->as_os_str().as_bytes().len(), full("d").size());
 }
 
 TEST_F(UnixSockets, PathLimits) {
@@ -170,11 +170,11 @@ TEST_F(UnixSockets, PathLimits) {
   p103 += std::string(103 - p103.size(), 'a');
   ASSERT_EQ(p103.size(), 103u);
   CString c103 = CString::new_(Str::from_raw_parts(p103.data(), p103.size())).unwrap();
-  UnixListener l = UnixListener::bind(c103.as_c_str()).unwrap();
+  UnixListener l = UnixListener::bind(Path::from_bytes(c103.as_bytes())).unwrap();
   const SocketAddr a = l.local_addr().unwrap();
   EXPECT_EQ(a.raw_len(), 106u);
-  EXPECT_EQ(vrel_test::str(a.as_pathname()->to_bytes()), p103);
-  UnixStream s = UnixStream::connect(c103.as_c_str()).unwrap();
+  EXPECT_EQ(vrel_test::str(a.as_pathname()->as_os_str().as_bytes()), p103);
+  UnixStream s = UnixStream::connect(Path::from_bytes(c103.as_bytes())).unwrap();
 
   std::string p104 = p103 + "a";
   CString c104 = CString::new_(Str::from_raw_parts(p104.data(), p104.size())).unwrap();
@@ -182,11 +182,11 @@ TEST_F(UnixSockets, PathLimits) {
     EXPECT_EQ(e.kind(), ErrorKind::InvalidInput);
     EXPECT_EQ(message(e), "path must be shorter than SUN_LEN");
   };
-  too_long(UnixListener::bind(c104.as_c_str()).unwrap_err());
-  too_long(UnixStream::connect(c104.as_c_str()).unwrap_err());
-  too_long(UnixDatagram::bind(c104.as_c_str()).unwrap_err());
-  too_long(UnixDatagram::unbound().unwrap().send_to(bytes("x"), c104.as_c_str()).unwrap_err());
-  too_long(UnixDatagram::unbound().unwrap().connect(c104.as_c_str()).unwrap_err());
+  too_long(UnixListener::bind(Path::from_bytes(c104.as_bytes())).unwrap_err());
+  too_long(UnixStream::connect(Path::from_bytes(c104.as_bytes())).unwrap_err());
+  too_long(UnixDatagram::bind(Path::from_bytes(c104.as_bytes())).unwrap_err());
+  too_long(UnixDatagram::unbound().unwrap().send_to(bytes("x"), Path::from_bytes(c104.as_bytes())).unwrap_err());
+  too_long(UnixDatagram::unbound().unwrap().connect(Path::from_bytes(c104.as_bytes())).unwrap_err());
   io::Error nul = SocketAddr::from_path(Slice<u8>(reinterpret_cast<const u8*>("a\0b"), 3)).unwrap_err();
   EXPECT_EQ(nul.kind(), ErrorKind::InvalidInput);
   EXPECT_EQ(message(nul), "paths may not contain interior null bytes");
@@ -215,7 +215,7 @@ TEST(UnixAddr, RecordsFromThePlatform) {
   // A path that fills the whole field has no NUL in the record; it is still read whole.
   std::memset(un.sun_path, 'p', sizeof un.sun_path);
   const SocketAddr full = SocketAddr::from_parts(&un, sizeof un).unwrap();
-  EXPECT_EQ(full.as_pathname()->to_bytes().len(), sizeof un.sun_path);
+  EXPECT_EQ(full.as_pathname()->as_os_str().as_bytes().len(), sizeof un.sun_path);
   // A length past the record is cut to it.
   EXPECT_EQ(SocketAddr::from_parts(&un, sizeof un + 50).unwrap().raw_len(), sizeof un);
   std::strcpy(un.sun_path, "/x");

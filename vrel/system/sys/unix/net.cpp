@@ -96,17 +96,12 @@ io::Result<u32> get_u32(const Socket& s, int level, int name) {
 
 VREL_COLD io::Error custom(io::ErrorKind kind, Str text) { return io::Error::new_(kind, text); }
 
-// Closes `fd` and hands back `e`: every failure after a descriptor was made in an operation.
-VREL_COLD io::Error closing(int fd, io::Error e) {
-  (void)::close(fd);
-  return e;
-}
-
 }  // namespace
 
 io::Result<Socket> Socket::new_raw(Family family, Kind kind) {
-  const int fd = VREL_TRY(cvt(::socket(family_of(family), type_of(kind), 0)));
-  if (VREL_UNLIKELY(::ioctl(fd, FIOCLEX) == -1)) return Err(closing(fd, io::Error::last_os_error()));
+  // Close-on-exec from the start: marked afterwards, a fork on another thread in between could
+  // hand the socket to a program it was never meant for.
+  const int fd = VREL_TRY(cvt(::socket(family_of(family), type_of(kind) | SOCK_CLOEXEC, 0)));
   // (This host has no SO_NOSIGPIPE: the socket remembers to pass MSG_NOSIGNAL on its sends.)
   return Ok(Socket(FileDesc::new_(fd), true));
 }
@@ -117,10 +112,8 @@ io::Result<Socket> Socket::new_for(const SocketAddr& addr, Kind kind) {
 
 io::Result<std::pair<Socket, Socket>> Socket::new_pair(Family family, Kind kind) {
   int fds[2];
-  VREL_TRY(cvt(::socketpair(family_of(family), type_of(kind), 0, fds)));
+  VREL_TRY(cvt(::socketpair(family_of(family), type_of(kind) | SOCK_CLOEXEC, 0, fds)));
   Socket a(FileDesc::new_(fds[0]), false), b(FileDesc::new_(fds[1]), false);
-  VREL_TRY(a.fd_.set_cloexec());
-  VREL_TRY(b.fd_.set_cloexec());
   return Ok(std::pair<Socket, Socket>(std::move(a), std::move(b)));
 }
 
@@ -184,8 +177,8 @@ io::Result<Unit> Socket::set_reuseaddr() const { return setsockopt_<int>(*this, 
 
 io::Result<Socket> Socket::accept(void* record, u32* len) const {
   socklen_t l = *len;
-  const int fd = VREL_TRY(cvt_r([&] { return ::accept(raw(), static_cast<sockaddr*>(record), &l); }));
-  if (VREL_UNLIKELY(::ioctl(fd, FIOCLEX) == -1)) return Err(closing(fd, io::Error::last_os_error()));
+  const int fd =
+      VREL_TRY(cvt_r([&] { return ::accept4(raw(), static_cast<sockaddr*>(record), &l, SOCK_CLOEXEC); }));
   // (The platform's accepted sockets inherit SO_NOSIGPIPE from the listener.)
   *len = l;
   return Ok(Socket(FileDesc::new_(fd), nosigpipe_));

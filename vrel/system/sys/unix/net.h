@@ -61,8 +61,8 @@ class VREL_API Socket {
  public:
   using trivially_relocatable = void;
 
-  // socket(family, type, 0), then close-on-exec, then no SIGPIPE; the descriptor is closed
-  // again when a step fails.
+  // socket(family, type, 0), close-on-exec from the start (one call, so that no fork on another
+  // thread can see it without the flag), then no SIGPIPE.
   static io::Result<Socket> new_raw(Family family, Kind kind);
   // `new_raw` in the family of `addr`.
   static io::Result<Socket> new_for(const SocketAddr& addr, Kind kind);
