@@ -32,6 +32,15 @@ int main() {
   String no_owned;
   BoxStr boxed_text = BoxStr::from("boxed");
 
+  const u8 latin1[] = {'c', 'a', 'f', 0xE9};
+  OsStr os_text = OsStr::from_bytes(Slice<u8>(latin1, 4));
+  OsString os_owned = OsString::from(String::from("os owned"));
+  BoxOsStr os_boxed = OsString::from(String::from("os boxed")).into_boxed_os_str();
+  Path path = "/usr/lib/libvrel.so";
+  PathBuf path_buf = PathBuf::from(String::from("/tmp"));
+  path_buf.push(Path::from_bytes(Slice<u8>(latin1, 4)));
+  BoxPath no_box_path;
+
   Vec<int> numbers = Vec<int>::with_capacity(8);
   numbers.push(1);
   numbers.push(2);
@@ -97,7 +106,7 @@ int main() {
   const usize long_text[2] = {reinterpret_cast<usize>(escaped.data()), usize{1} << 62};
   const usize long_vec[3] = {reinterpret_cast<usize>(numbers.data()), usize{1} << 62, usize{1} << 62};
 
-  inspect({&damaged, &long_text, &long_vec, &text, &no_text, &accented, &escaped, &invalid, &owned, &no_owned, &boxed_text, &numbers, &no_numbers,
+  inspect({&damaged, &long_text, &long_vec, &text, &no_text, &accented, &escaped, &invalid, &owned, &no_owned, &boxed_text, &os_text, &os_owned, &os_boxed, &path, &path_buf, &no_box_path, &numbers, &no_numbers,
            &words, &points, &window, &some_int, &no_int, &some_text, &some_ref, &some_vec, &ok_int, &err_text,
            &fmt_ok, &fmt_err, &boxed_int, &boxed_point, &moved_box, &taker, &shared, &shared_too, &observer,
            &orphan, &small_map, &no_map, &big_map, &small_set, &seconds, &millis, &micros, &nanos, &zero, &minute,

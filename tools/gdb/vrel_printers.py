@@ -128,7 +128,7 @@ def _vrel_fetched(value):
 # ---- text ----------------------------------------------------------------------------------
 
 class VrelTextPrinter:
-    """Text as a quoted string: `Str`, `String`, `BoxStr`."""
+    """Text as a quoted string: `Str`, `String`, `BoxStr`, platform strings, paths."""
 
     def __init__(self, ptr, length):
         self.ptr = ptr
@@ -171,6 +171,34 @@ def _vrel_vec_parts(vec):
 def vrel_string_printer(val):
     ptr, length, _ = _vrel_vec_parts(val["vec_"])
     return VrelTextPrinter(ptr, length)
+
+
+# Platform strings and paths are any bytes; they show as text the way their `Display` does,
+# lossily. Each wraps the next down to a byte view, a byte vector or an exact-size block.
+
+def vrel_os_str_printer(val):
+    """`OsStr` and `Path` (which holds one)."""
+    inner = val["inner_"]
+    if inner.type.strip_typedefs().tag == "vrel::OsStr":
+        inner = inner["inner_"]
+    return VrelTextPrinter(inner["ptr_"], inner["len_"])
+
+
+def vrel_os_string_printer(val):
+    """`OsString` and `PathBuf` (which holds one)."""
+    inner = val["inner_"]
+    if inner.type.strip_typedefs().tag == "vrel::OsString":
+        inner = inner["inner_"]
+    ptr, length, _ = _vrel_vec_parts(inner["inner_"])
+    return VrelTextPrinter(ptr, length)
+
+
+def vrel_box_os_str_printer(val):
+    """`BoxOsStr` and `BoxPath` (which holds one)."""
+    inner = val["inner_"]
+    if inner.type.strip_typedefs().tag == "vrel::BoxOsStr":
+        inner = inner["inner_"]
+    return VrelTextPrinter(inner["ptr_"], inner["len_"])
 
 
 # ---- sequences -----------------------------------------------------------------------------
@@ -443,6 +471,12 @@ class VrelPrettyPrinter(gdb.printing.PrettyPrinter):
             VrelTypePrinter("vrel::Str", False, vrel_str_printer),
             VrelTypePrinter("vrel::String", False, vrel_string_printer),
             VrelTypePrinter("vrel::BoxStr", False, vrel_str_printer),
+            VrelTypePrinter("vrel::OsStr", False, vrel_os_str_printer),
+            VrelTypePrinter("vrel::OsString", False, vrel_os_string_printer),
+            VrelTypePrinter("vrel::BoxOsStr", False, vrel_box_os_str_printer),
+            VrelTypePrinter("vrel::path::Path", False, vrel_os_str_printer),
+            VrelTypePrinter("vrel::path::PathBuf", False, vrel_os_string_printer),
+            VrelTypePrinter("vrel::path::BoxPath", False, vrel_box_os_str_printer),
             VrelTypePrinter("vrel::Vec", True, vrel_vec_printer),
             VrelTypePrinter("vrel::Slice", True, vrel_slice_printer),
             VrelTypePrinter("vrel::SliceMut", True, vrel_slice_printer),
