@@ -6,7 +6,7 @@
 //   vrel::env::set_var("VREL_MODE", "fast");
 //   vrel::Result<vrel::String, vrel::env::VarError> m = vrel::env::var("VREL_MODE");   // Ok("fast")
 //
-// Every access holds the environment lock, shared for reads and exclusive for changes, and
+// Every access holds the environment lock (one platform mutex for reads and changes alike) and
 // copies what it reads before releasing it: values and listings are snapshots, never views of
 // the platform's environment, and these functions are safe to call from any number of threads
 // (code that changes the environment without them is not covered). Names and values are

@@ -10,7 +10,7 @@
 #include "vrel/system/sys/unix/compat/dyld.h"
 #include "vrel/system/sys/unix/compat/strerror.h"
 #include "vrel/system/sys/unix/cvt.h"
-#include "vrel/system/sys/unix/rwlock.h"
+#include "vrel/system/sys/unix/mutex.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -75,16 +75,8 @@ String error_string(i32 code) {
 
 namespace {
 
-// ENV_LOCK: shared for reads of the environment, exclusive for changes.
-constinit RWLock ENV_LOCK;
-
-class EnvWriteGuard {
- public:
-  EnvWriteGuard() { ENV_LOCK.write(); }
-  EnvWriteGuard(const EnvWriteGuard&) = delete;
-  EnvWriteGuard& operator=(const EnvWriteGuard&) = delete;
-  ~EnvWriteGuard() { ENV_LOCK.write_unlock(); }
-};
+// ENV_LOCK: held around every read and every change of the environment.
+constinit Mutex ENV_LOCK;
 
 OsString copy_c_string(const char* s) {
   return OsString::from_vec(Vec<u8>::from_slice(Slice<u8>(reinterpret_cast<const u8*>(s), std::strlen(s))));
@@ -101,10 +93,10 @@ io::Result<CString> to_c_string(OsStr s) {
 
 }  // namespace
 
-EnvLockGuard::~EnvLockGuard() { ENV_LOCK.read_unlock(); }
+EnvLockGuard::~EnvLockGuard() { ENV_LOCK.unlock(); }
 
 EnvLockGuard env_lock() {
-  ENV_LOCK.read();
+  ENV_LOCK.lock();
   return EnvLockGuard();
 }
 
@@ -132,27 +124,27 @@ io::Result<Option<OsString>> getenv(OsStr key) {
   if (VREL_UNLIKELY(key.len() >= STACK_NAME)) return getenv_long(key);
   char buf[STACK_NAME];
   const u8* k = key.data();
-  u8 any_nul = 1;
+  u8 no_nul = 1;
   for (usize i = 0; i < key.len(); ++i) {
     buf[i] = static_cast<char>(k[i]);
-    any_nul &= static_cast<u8>(k[i] != 0);
+    no_nul &= static_cast<u8>(k[i] != 0);
   }
   buf[key.len()] = 0;
-  if (VREL_UNLIKELY(!any_nul)) return Err(nul_in_text());
+  if (VREL_UNLIKELY(!no_nul)) return Err(nul_in_text());
   return Ok(getenv_c(buf));
 }
 
 io::Result<Unit> setenv(OsStr key, OsStr value) {
   CString k = VREL_TRY(to_c_string(key));
   CString v = VREL_TRY(to_c_string(value));
-  EnvWriteGuard g;
+  EnvLockGuard g = env_lock();
   VREL_TRY(cvt(::setenv(k.as_ptr(), v.as_ptr(), 1)));
   return Ok();
 }
 
 io::Result<Unit> unsetenv(OsStr key) {
   CString k = VREL_TRY(to_c_string(key));
-  EnvWriteGuard g;
+  EnvLockGuard g = env_lock();
   VREL_TRY(cvt(::unsetenv(k.as_ptr())));
   return Ok();
 }

@@ -7,8 +7,8 @@
 //
 // (`errno` is a macro of the platform's C interface, so the read is spelled `errno_`.)
 //
-// The environment: every read (`getenv`, `env`) holds the environment lock shared and every
-// change (`setenv`, `unsetenv`) holds it exclusively, and values are copied before it is
+// The environment: every read (`getenv`, `env`) and every change (`setenv`, `unsetenv`) holds
+// the environment lock, and values are copied before it is
 // released, so no caller ever keeps a pointer into the platform's environment. Code that must
 // keep the environment still for a while (starting a process) holds `env_lock()`. Names and
 // values are platform strings; one that holds a NUL byte fails with `InvalidInput` "data
@@ -58,8 +58,9 @@ VREL_API String message_from_buffer(const u8* buf, usize cap);
 
 // ---- the environment ----------------------------------------------------------------------
 
-// The environment lock held shared until the guard is dropped: the environment does not change
-// meanwhile. Not reentrant with a change on the same thread (that panics as a deadlock).
+// The environment lock, held until the guard is dropped: the environment does not change
+// meanwhile. Not reentrant: the holder must not read or change the environment through this
+// module (it would wait for itself).
 class [[nodiscard]] EnvLockGuard {
  public:
   EnvLockGuard(const EnvLockGuard&) = delete;
