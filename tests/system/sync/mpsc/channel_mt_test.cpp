@@ -53,6 +53,12 @@ TEST(ChannelStress, Bounded) {
   run_senders(std::move(tx), rx, vrel_test::stress_count(100000, 2000));
 }
 
+// Room for one: nearly every send finds the channel full and waits in the queue of senders.
+TEST(ChannelStress, BoundedToOne) {
+  auto [tx, rx] = sync_channel<u64>(1);
+  run_senders(std::move(tx), rx, vrel_test::stress_count(100000, 1000));
+}
+
 // Every value here is a hand-over between two threads, most of them woken from sleep: a tenth
 // of the count of the others keeps the test to seconds.
 TEST(ChannelStress, Rendezvous) {

@@ -287,20 +287,22 @@ struct vrel::fmt::Debug<Fragile> {
 namespace {
 
 TEST(Channel, AMoveThatPanicsLeavesTheChannelUsable) {
-  auto ends = channel<Fragile>();  // (named: the closure below uses the sender)
-  Sender<Fragile>& tx = ends.first;
-  Receiver<Fragile>& rx = ends.second;
-  ASSERT_TRUE(tx.send(Fragile(1)).is_ok());
-  vrel_test::Caught c = vrel_test::catch_panic([&] {
-    Fragile f(2);
-    Fragile::moves_until_failure = 2;  // into `send`, then into the channel
-    (void)tx.send(std::move(f));
-  });
-  EXPECT_TRUE(vrel_test::panicked_with(c, "move failed"));
-  ASSERT_TRUE(tx.send(Fragile(3)).is_ok());
-  EXPECT_EQ(rx.recv().unwrap().v, 1);
-  EXPECT_EQ(rx.recv().unwrap().v, 3);
-  EXPECT_EQ(rx.try_recv().unwrap_err(), TryRecvError::Empty);
+  for (Kind k : {Kind::Unbounded, Kind::Bounded}) {
+    auto ends = make<Fragile>(k);  // (named: the closure below uses the sender)
+    AnySender<Fragile>& tx = ends.first;
+    Receiver<Fragile>& rx = ends.second;
+    ASSERT_TRUE(tx.send(Fragile(1)).is_ok());
+    vrel_test::Caught c = vrel_test::catch_panic([&] {
+      Fragile f(2);
+      Fragile::moves_until_failure = 3;  // into the two `send`s, then into the channel
+      (void)tx.send(std::move(f));
+    });
+    EXPECT_TRUE(vrel_test::panicked_with(c, "move failed")) << name(k);
+    ASSERT_TRUE(tx.send(Fragile(3)).is_ok());
+    EXPECT_EQ(rx.recv().unwrap().v, 1) << name(k);
+    EXPECT_EQ(rx.recv().unwrap().v, 3) << name(k);
+    EXPECT_EQ(rx.try_recv().unwrap_err(), TryRecvError::Empty) << name(k);
+  }
 }
 
 }  // namespace

@@ -22,8 +22,9 @@
 // The handles may be used from any thread; the receiver from one thread at a time. Values
 // must be movable; their move should not panic (a value whose move panicked is not delivered,
 // and the panic passes to the caller). The unbounded channel allocates one block per 31
-// values and takes no lock; the bounded one allocates its buffer when made and guards it with
-// a lock (a panic while that lock is held poisons the channel: later operations panic).
+// values and takes no lock; the bounded one allocates its buffer when made and takes a lock
+// only for senders that block on it (and, with capacity 0, for every hand-over); a panic while
+// such a lock is held poisons the channel: later operations panic.
 // `Debug`: Sender { .. }, SyncSender { .. }, Receiver { .. }.
 #pragma once
 
@@ -38,6 +39,7 @@
 #include "vrel/core/time/duration.h"
 #include "vrel/core/types.h"
 #include "vrel/system/sync/mpsc/error.h"
+#include "vrel/system/sync/mpsc/internal/array.h"
 #include "vrel/system/sync/mpsc/internal/bounded.h"
 #include "vrel/system/sync/mpsc/internal/list.h"
 #include "vrel/system/time/instant.h"
@@ -117,25 +119,45 @@ class Sender {
 
 template <class T>
 class SyncSender {
+  using Array = mpsc_internal::ArrayChannel<T>;
+  using Zero = mpsc_internal::BoundedChannel<T>;
+
  public:
   SyncSender clone() const noexcept { return *this; }
 
   // Blocks while the channel is full (with capacity 0: until the value was taken).
   Result<Unit, SendError<T>> send(T value, Location loc = {}) const {
-    Result<Unit, T> r = share_.get().send(std::move(value), loc);
+    if (VREL_LIKELY(array_.is_some())) {
+      if (VREL_LIKELY(array_->get().send(value, loc))) return Ok();
+      return Err(SendError<T>(std::move(value)));
+    }
+    Result<Unit, T> r = zero_->get().send(std::move(value), loc);
     if (VREL_LIKELY(r.is_ok())) return Ok();
     return Err(SendError<T>(std::move(r).unwrap_err_unchecked()));
   }
   // Never blocks.
   Result<Unit, TrySendError<T>> try_send(T value, Location loc = {}) const {
-    return share_.get().try_send(std::move(value), loc);
+    if (VREL_LIKELY(array_.is_some())) {
+      switch (array_->get().try_send(value)) {
+        case mpsc_internal::SendOutcome::Sent:
+          return Ok();
+        case mpsc_internal::SendOutcome::Full:
+          return Err(TrySendError<T>(TrySendError<T>::Full, std::move(value)));
+        case mpsc_internal::SendOutcome::Disconnected:
+          break;
+      }
+      return Err(TrySendError<T>(TrySendError<T>::Disconnected, std::move(value)));
+    }
+    return zero_->get().try_send(std::move(value), loc);
   }
 
   // (What `sync_channel` makes.)
-  explicit SyncSender(Arc<mpsc_internal::BoundedChannel<T>> c) noexcept : share_(std::move(c)) {}
+  explicit SyncSender(Arc<Array> c) noexcept : array_(Some(mpsc_internal::SenderShare<Array>(std::move(c)))) {}
+  explicit SyncSender(Arc<Zero> c) noexcept : zero_(Some(mpsc_internal::SenderShare<Zero>(std::move(c)))) {}
 
  private:
-  mpsc_internal::SenderShare<mpsc_internal::BoundedChannel<T>> share_;
+  Option<mpsc_internal::SenderShare<Array>> array_;
+  Option<mpsc_internal::SenderShare<Zero>> zero_;
 };
 
 // Received values one after another: `next()` gives the next one or nothing at the end, and
@@ -173,16 +195,19 @@ class RecvIter {
 template <class T>
 class Receiver {
   using List = mpsc_internal::ListChannel<T>;
+  using Array = mpsc_internal::ArrayChannel<T>;
   using Bounded = mpsc_internal::BoundedChannel<T>;
 
  public:
-  Receiver(Receiver&& o) noexcept : list_(std::move(o.list_)), bounded_(std::move(o.bounded_)), kind_(o.kind_) {
+  Receiver(Receiver&& o) noexcept
+      : list_(std::move(o.list_)), array_(std::move(o.array_)), bounded_(std::move(o.bounded_)), kind_(o.kind_) {
     o.kind_ = Kind::Gone;
   }
   Receiver& operator=(Receiver&& o) {
     if (this != &o) {
       release(Location{});
       list_ = std::move(o.list_);
+      array_ = std::move(o.array_);
       bounded_ = std::move(o.bounded_);
       kind_ = std::exchange(o.kind_, Kind::Gone);
     }
@@ -194,8 +219,8 @@ class Receiver {
 
   // Blocks until a value comes; `RecvError` once every sender is gone and nothing is left.
   Result<T, RecvError> recv(Location loc = {}) const {
-    if (kind_ == Kind::List) {
-      Result<T, RecvTimeoutError> r = list().recv(None, loc);
+    if (kind_ != Kind::Bounded) {
+      Result<T, RecvTimeoutError> r = kind_ == Kind::List ? list().recv(None, loc) : array().recv(None, loc);
       if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
       return Err(RecvError{});
     }
@@ -206,6 +231,7 @@ class Receiver {
 
   Result<T, TryRecvError> try_recv(Location loc = {}) const {
     if (kind_ == Kind::List) return list().try_recv();
+    if (kind_ == Kind::Array) return array().try_recv();
     Result<T, mpsc_internal::Failure> r = bounded().try_recv(loc);
     if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
     return Err(r.unwrap_err_unchecked() == mpsc_internal::Failure::Empty ? TryRecvError::Empty
@@ -225,6 +251,7 @@ class Receiver {
 
   Result<T, RecvTimeoutError> recv_deadline(time::Instant deadline, Location loc = {}) const {
     if (kind_ == Kind::List) return list().recv(deadline, loc);
+    if (kind_ == Kind::Array) return array().recv(deadline, loc);
     Result<T, mpsc_internal::Failure> r = bounded().recv(deadline, loc);
     if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
     return Err(r.unwrap_err_unchecked() == mpsc_internal::Failure::Empty ? RecvTimeoutError::Timeout
@@ -270,10 +297,11 @@ class Receiver {
 
   // (What `channel` and `sync_channel` make.)
   explicit Receiver(Arc<List> c) noexcept : list_(Some(std::move(c))), kind_(Kind::List) {}
+  explicit Receiver(Arc<Array> c) noexcept : array_(Some(std::move(c))), kind_(Kind::Array) {}
   explicit Receiver(Arc<Bounded> c) noexcept : bounded_(Some(std::move(c))), kind_(Kind::Bounded) {}
 
  private:
-  enum class Kind : u8 { List, Bounded, Gone };
+  enum class Kind : u8 { List, Array, Bounded, Gone };
 
   Option<T> next_blocking() const {
     Result<T, RecvError> r = recv();
@@ -282,6 +310,7 @@ class Receiver {
   }
 
   List& list() const noexcept { return mpsc_internal::chan(*list_); }
+  Array& array() const noexcept { return mpsc_internal::chan(*array_); }
   Bounded& bounded() const noexcept { return mpsc_internal::chan(*bounded_); }
 
   void release(Location loc) {
@@ -289,6 +318,9 @@ class Receiver {
     if (k == Kind::List) {
       Arc<List> c = std::move(*list_.take());
       mpsc_internal::chan(c).disconnect_receiver();
+    } else if (k == Kind::Array) {
+      Arc<Array> c = std::move(*array_.take());
+      mpsc_internal::chan(c).disconnect_receiver(loc);
     } else if (k == Kind::Bounded) {
       Arc<Bounded> c = std::move(*bounded_.take());
       mpsc_internal::chan(c).disconnect_receiver(loc);
@@ -296,6 +328,7 @@ class Receiver {
   }
 
   Option<Arc<List>> list_;
+  Option<Arc<Array>> array_;
   Option<Arc<Bounded>> bounded_;
   Kind kind_;
 };
@@ -306,8 +339,14 @@ std::pair<Sender<T>, Receiver<T>> channel() {
   return {Sender<T>(c.clone()), Receiver<T>(std::move(c))};
 }
 
+// (With room for messages the channel is a lock-free ring; a rendezvous, where every message
+// is a hand-over, keeps its state under a lock.)
 template <class T>
 std::pair<SyncSender<T>, Receiver<T>> sync_channel(usize bound) {
+  if (bound != 0) {
+    Arc<mpsc_internal::ArrayChannel<T>> c = Arc<mpsc_internal::ArrayChannel<T>>::make(bound);
+    return {SyncSender<T>(c.clone()), Receiver<T>(std::move(c))};
+  }
   Arc<mpsc_internal::BoundedChannel<T>> c = Arc<mpsc_internal::BoundedChannel<T>>::make(bound);
   return {SyncSender<T>(c.clone()), Receiver<T>(std::move(c))};
 }

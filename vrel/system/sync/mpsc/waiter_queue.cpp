@@ -24,4 +24,16 @@ Option<blocking::SignalToken> Queue::dequeue(Location loc) {
   return std::move(node->token.take()).unwrap(loc);
 }
 
+bool Queue::remove(Node& node) noexcept {
+  Node* prev = nullptr;
+  for (Node* n = head_; n != nullptr; prev = n, n = n->next) {
+    if (n != &node) continue;
+    (prev == nullptr ? head_ : prev->next) = n->next;
+    if (tail_ == n) tail_ = prev;
+    n->next = nullptr;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace vrel::sync::mpsc::sync

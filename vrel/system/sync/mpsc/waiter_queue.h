@@ -5,7 +5,8 @@
 //
 // The nodes belong to the blocked threads: `enqueue` links the caller's node in (giving it a
 // fresh token pair, releasing the token it held before) and returns the wait side; `dequeue`
-// unlinks the oldest node and hands out its signal side, or nothing when no thread waits. A
+// unlinks the oldest node and hands out its signal side, or nothing when no thread waits;
+// `remove` unlinks a node wherever it is (a thread that no longer needs to wait). A
 // node must stay in place until it is dequeued. The queue does no locking of its own: the
 // channel's lock guards it. Dequeuing a node that holds no token panics with "called
 // `Option::unwrap()` on a `None` value".
@@ -29,6 +30,8 @@ class VREL_API Queue {
 
   blocking::WaitToken enqueue(Node& node, Location loc = {});
   Option<blocking::SignalToken> dequeue(Location loc = {});
+  // Unlinks `node` if it is queued (it keeps its token); whether it was.
+  bool remove(Node& node) noexcept;
 
   bool is_empty() const noexcept { return head_ == nullptr; }
 

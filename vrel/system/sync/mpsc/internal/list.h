@@ -300,7 +300,7 @@ class ListChannel {
     if (VREL_UNLIKELY(state & ABANDONED)) return None;
     struct Destroy {
       T* v;
-      ~Destroy() { v->~T(); }
+      ~Destroy() noexcept(false) { v->~T(); }
     } destroy{slot.value()};
     return Option<T>(std::move(*slot.value()));
   }
