@@ -1,8 +1,10 @@
-// The bounded channel: a ring buffer of `cap` messages behind one lock, with the blocked
-// senders in a waiter queue and at most one thread parked on the channel itself.
+// The bounded channel behind one lock: a ring buffer of `cap` messages, with the blocked
+// senders in a waiter queue and at most one thread parked on the channel itself. It serves
+// any capacity; `sync_channel` uses it for capacity 0, the rendezvous, where every message is
+// a hand-over between two threads (with room for messages, "array.h" needs no lock).
 //
-//   BoundedChannel<int> c(1);
-//   c.send(1, loc);   c.try_send(2);   // Err(Full(2))
+//   BoundedChannel<int> c(0);
+//   c.try_send(1, loc);   // Err(Full(1)): no receiver waiting
 //
 // State, all under `lock`:
 //   disconnected  set once by the last sender's release or the receiver's; final.
