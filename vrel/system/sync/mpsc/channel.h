@@ -32,6 +32,7 @@
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/iter/next_range.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
 #include "vrel/core/panic/location.h"
@@ -165,28 +166,10 @@ class SyncSender {
 // blocks meanwhile), `TryIter` when nothing is waiting, `IntoIter` like `Iter` but owning the
 // receiver.
 template <class T, class Next>
-class RecvIter {
+class RecvIter : public iter::NextRange<RecvIter<T, Next>> {
  public:
-  struct Sentinel {};
-  class Cursor {
-   public:
-    explicit Cursor(RecvIter* it) : it_(it), cur_(it->next()) {}
-    T& operator*() noexcept { return *cur_; }
-    Cursor& operator++() {
-      cur_ = it_->next();
-      return *this;
-    }
-    bool operator==(Sentinel) const noexcept { return cur_.is_none(); }
-
-   private:
-    RecvIter* it_;
-    Option<T> cur_;
-  };
-
   explicit RecvIter(Next next) : next_(std::move(next)) {}
   Option<T> next() { return next_(); }
-  Cursor begin() { return Cursor(this); }
-  Sentinel end() const noexcept { return {}; }
 
  private:
   Next next_;

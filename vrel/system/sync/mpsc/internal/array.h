@@ -180,18 +180,13 @@ class ArrayChannel {
   }
 
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline, Location loc) {
-    for (;;) {
-      Backoff backoff(RECV_YIELDS);
-      for (;;) {
-        Result<T, TryRecvError> r = try_recv();
-        if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
-        if (r.unwrap_err_unchecked() == TryRecvError::Disconnected) return Err(RecvTimeoutError::Disconnected);
-        if (backoff.is_completed()) break;
-        backoff.snooze();
-      }
-      if (deadline.is_some() && time::Instant::now() >= *deadline) return Err(RecvTimeoutError::Timeout);
-      block_until_ready(deadline, loc);
-    }
+    return recv_through_waker<T>(*this, deadline, loc);
+  }
+
+  Waker& waker() noexcept { return receiver_; }
+  bool ready() const noexcept {
+    const usize tail = tail_.load(std::memory_order_seq_cst);
+    return (tail & ~mark_bit_) != head_.load(std::memory_order_relaxed) || (tail & mark_bit_) != 0;
   }
 
   // The receiver is gone: no more positions are handed out, the messages in the ring are
@@ -266,25 +261,6 @@ class ArrayChannel {
       ~Destroy() noexcept(false) { v->~T(); }
     } destroy{slot.value()};
     return Option<T>(std::move(*slot.value()));
-  }
-
-  bool ready() const noexcept {
-    const usize tail = tail_.load(std::memory_order_seq_cst);
-    return (tail & ~mark_bit_) != head_.load(std::memory_order_relaxed) || (tail & mark_bit_) != 0;
-  }
-
-  VREL_NOINLINE void block_until_ready(const Option<time::Instant>& deadline, Location loc) {
-    auto [wait, signal] = blocking::tokens(loc);
-    receiver_.register_token(std::move(signal));
-    if (ready()) {
-      (void)receiver_.unregister();
-      return;
-    }
-    if (deadline.is_none()) {
-      wait.wait(loc);
-    } else if (!wait.wait_max_until(*deadline, loc)) {
-      (void)receiver_.unregister();
-    }
   }
 
   VREL_NOINLINE blocking::WaitToken enqueue_waiter(sync::Node& node, Location loc) {

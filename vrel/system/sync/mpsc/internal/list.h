@@ -61,10 +61,6 @@ inline constexpr usize BLOCK_CAP = LAP - 1;
 inline constexpr usize SHIFT = 1;
 inline constexpr usize MARK_BIT = 1;
 
-// How many times an empty receiver yields the processor before it blocks: the senders then
-// get to run (on a busy machine) and a steady flow never has to wake it.
-inline constexpr u32 RECV_YIELDS = 24;
-
 // Finished blocks kept for reuse (about 2,000 messages' worth).
 inline constexpr usize POOL_BLOCKS = 64;
 
@@ -226,18 +222,13 @@ class ListChannel {
 
   // Waits for a message until `deadline` (forever without one).
   Result<T, RecvTimeoutError> recv(Option<time::Instant> deadline, Location loc) {
-    for (;;) {
-      Backoff backoff(RECV_YIELDS);
-      for (;;) {
-        Result<T, TryRecvError> r = try_recv();
-        if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
-        if (r.unwrap_err_unchecked() == TryRecvError::Disconnected) return Err(RecvTimeoutError::Disconnected);
-        if (backoff.is_completed()) break;
-        backoff.snooze();
-      }
-      if (deadline.is_some() && time::Instant::now() >= *deadline) return Err(RecvTimeoutError::Timeout);
-      block_until_ready(deadline, loc);
-    }
+    return recv_through_waker<T>(*this, deadline, loc);
+  }
+
+  Waker& waker() noexcept { return waker_; }
+  bool ready() const noexcept {
+    const usize tail = tail_.index.load(std::memory_order_seq_cst);
+    return (head_.index >> SHIFT) != (tail >> SHIFT) || (tail & MARK_BIT) != 0;
   }
 
   // The receiver is gone: no more messages are taken, and those in the channel are destroyed
@@ -330,27 +321,6 @@ class ListChannel {
       b->next.store(head, std::memory_order_relaxed);
     } while (!pool_.compare_exchange_weak(head, b, std::memory_order_release, std::memory_order_relaxed));
     pool_size_.fetch_add(1, std::memory_order_relaxed);
-  }
-
-  bool ready() const noexcept {
-    const usize tail = tail_.index.load(std::memory_order_seq_cst);
-    return (head_.index >> SHIFT) != (tail >> SHIFT) || (tail & MARK_BIT) != 0;
-  }
-
-  VREL_NOINLINE void block_until_ready(const Option<time::Instant>& deadline, Location loc) {
-    auto [wait, signal] = blocking::tokens(loc);
-    waker_.register_token(std::move(signal));
-    // A message (or the end) that came before the token was visible would find no one to
-    // signal: look once more.
-    if (ready()) {
-      (void)waker_.unregister();
-      return;
-    }
-    if (deadline.is_none()) {
-      wait.wait(loc);
-    } else if (!wait.wait_max_until(*deadline, loc)) {
-      (void)waker_.unregister();
-    }
   }
 
   void discard_all_messages() {
