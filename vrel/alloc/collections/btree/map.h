@@ -17,6 +17,7 @@
 #pragma once
 
 #include "vrel/alloc/collections/btree/node.h"
+#include "vrel/alloc/collections/key_value.h"
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/traits.h"
@@ -39,33 +40,6 @@ struct ThreeWay {
   constexpr auto operator()(const A& a, const B& b) const {
     return a <=> b;
   }
-};
-
-// A borrowed entry: `auto [key, value] = kv;` binds references to the map's own key and value.
-template <class K, class V>
-class KeyValue {
- public:
-  constexpr KeyValue(const K* k, V* v) noexcept : k_(k), v_(v) {}
-  constexpr const K& key() const noexcept { return *k_; }
-  constexpr V& value() const noexcept { return *v_; }
-  template <usize I>
-  constexpr decltype(auto) get() const noexcept {
-    if constexpr (I == 0)
-      return key();
-    else
-      return value();
-  }
-
- private:
-  const K* k_;
-  V* v_;
-};
-
-// An entry taken out of a map.
-template <class K, class V>
-struct Pair {
-  K key;
-  V value;
 };
 
 // One end of a key range: `Bound<Q>::included(x)`, `excluded(x)` or `unbounded()`. Borrows
@@ -914,18 +888,6 @@ class BTreeMap {
 };
 
 }  // namespace vrel::collections
-
-// `auto [k, v] = kv` for borrowed entries.
-template <class K, class V>
-struct std::tuple_size<vrel::collections::KeyValue<K, V>> : std::integral_constant<std::size_t, 2> {};
-template <class K, class V>
-struct std::tuple_element<0, vrel::collections::KeyValue<K, V>> {
-  using type = const K&;
-};
-template <class K, class V>
-struct std::tuple_element<1, vrel::collections::KeyValue<K, V>> {
-  using type = V&;
-};
 
 namespace vrel::fmt {
 // The map form: {k: v, k: v}.

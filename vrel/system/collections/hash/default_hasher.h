@@ -1,0 +1,53 @@
+// `DefaultHasher`: the hasher that `RandomState` builds, SipHash-1-3 behind a name that may
+// change algorithm one day; programs that need the hash of a value to stay the same across
+// versions must name `SipHasher13` instead.
+//
+//   vrel::collections::DefaultHasher h;      // key (0, 0): the same hashes in every run
+//   vrel::hash::Hash<vrel::Str>::hash("abc", h);   vrel::u64 x = h.finish();
+//
+// A default-constructed one has the key zero, so two of them fed the same bytes finish with
+// the same hash in every process and thread; those a `RandomState` builds carry its keys. A
+// plain value: nothing allocates, blocks or panics.
+#pragma once
+
+#include "vrel/core/fmt/traits.h"
+#include "vrel/core/hash/hash.h"
+#include "vrel/core/hash/sip.h"
+#include "vrel/core/macros.h"
+#include "vrel/core/types.h"
+
+namespace vrel::collections {
+
+class DefaultHasher : public hash::HasherOps<DefaultHasher> {
+ public:
+  constexpr DefaultHasher() noexcept : inner(0, 0) {}
+  static constexpr DefaultHasher new_() noexcept { return DefaultHasher(); }
+  // With the key (k0, k1).
+  static constexpr DefaultHasher new_with_keys(u64 k0, u64 k1) noexcept { return DefaultHasher(k0, k1); }
+
+  VREL_INLINE void write(const u8* msg, usize len) noexcept { inner.write(msg, len); }
+  VREL_INLINE void write_u8(u8 x) noexcept { inner.write_u8(x); }
+  VREL_INLINE void write_u16(u16 x) noexcept { inner.write_u16(x); }
+  VREL_INLINE void write_u32(u32 x) noexcept { inner.write_u32(x); }
+  VREL_INLINE void write_u64(u64 x) noexcept { inner.write_u64(x); }
+  VREL_INLINE void write_usize(usize x) noexcept { inner.write_usize(x); }
+  VREL_INLINE void write_u128(u128 x) noexcept { inner.write_u128(x); }
+  VREL_INLINE constexpr u64 finish() const noexcept { return inner.finish(); }
+
+  hash::SipHasher13 inner;
+
+ private:
+  constexpr DefaultHasher(u64 k0, u64 k1) noexcept : inner(k0, k1) {}
+};
+
+static_assert(hash::Hasher<DefaultHasher>);
+
+}  // namespace vrel::collections
+
+namespace vrel::fmt {
+// DefaultHasher(SipHasher13 { hasher: Hasher { .. } })
+template <>
+struct Debug<collections::DefaultHasher> {
+  VREL_API static Result fmt(const collections::DefaultHasher& h, Formatter& f);
+};
+}  // namespace vrel::fmt
