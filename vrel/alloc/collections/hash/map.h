@@ -140,6 +140,8 @@ class NextCursor {
   Item cur_;
 };
 
+struct Inspect;
+
 template <class T>
 struct IsKeyValue : std::false_type {};
 template <class K, class V>
@@ -154,7 +156,8 @@ class HashMap {
   using Borrowed = typename hash::Borrow<K>::Type;
   static constexpr bool HAS_BORROWED = !std::is_same_v<Borrowed, K>;
   static constexpr bool NOTHROW_DROP = std::is_nothrow_destructible_v<K> && std::is_nothrow_destructible_v<V>;
-  static_assert(std::is_nothrow_move_constructible_v<K> && std::is_nothrow_move_constructible_v<V>,
+  // (The construction alone: a destructor that may panic is allowed.)
+  static_assert(relocate_internal::NOTHROW_MOVE<K> && relocate_internal::NOTHROW_MOVE<V>,
                 "keys and values must move without throwing");
   static_assert(hash::BuildHasher<S>, "S must be a hasher factory (`build_hasher()`)");
 
@@ -463,15 +466,20 @@ class HashMap {
   // (emptied) allocation back at the end. What is not taken is destroyed.
   class Drain {
    public:
+    Drain(Drain&& o) noexcept : map_(o.map_), table_(static_cast<Table&&>(o.table_)), it_(o.it_) {
+      o.map_ = nullptr;
+      o.it_ = RawIter<Bucket>();
+    }
     Drain(const Drain&) = delete;
     Drain& operator=(const Drain&) = delete;
+    Drain& operator=(Drain&&) = delete;
     ~Drain() noexcept(NOTHROW_DROP) {
       struct Restore {
         Drain* d;
         ~Restore() {
           d->table_.clear_no_drop();
           // (Unless the map was given a table meanwhile, which then stays.)
-          if (d->map_->table_.buckets() == 1) d->map_->table_ = static_cast<Table&&>(d->table_);
+          if (d->map_ != nullptr && d->map_->table_.buckets() == 1) d->map_->table_ = static_cast<Table&&>(d->table_);
         }
       } restore{this};
       drop_rest(it_);
@@ -495,6 +503,8 @@ class HashMap {
   };
 
  private:
+  friend struct hash_table_internal::Inspect;
+
   template <class Q>
   u64 make_hash(const Q& q) const {
     return hash::hash_one(hash_builder_, q);
@@ -506,8 +516,10 @@ class HashMap {
   // The test for a stored key equal to `q` (a key, or the key's borrowed form).
   template <class Q>
   static auto equal_to(const Q& q) noexcept {
+    // (Keys compare through their borrowed form too, which is where an owning key such as
+    // a box finds its value's equality.)
     if constexpr (std::is_same_v<Q, K>)
-      return [&q](const Bucket& b) { return b.key == q; };
+      return [&q](const Bucket& b) { return hash::Borrow<K>::borrow(b.key) == hash::Borrow<K>::borrow(q); };
     else
       return [&q](const Bucket& b) { return hash::Borrow<K>::borrow(b.key) == q; };
   }

@@ -94,6 +94,23 @@ constexpr bool block_layout(usize buckets, BlockLayout& out) noexcept {
   return true;
 }
 
+// The layout of a block that was allocated, so whose arithmetic is known to fit.
+template <class T>
+constexpr BlockLayout allocated_layout(usize buckets) noexcept {
+  constexpr usize align = CTRL_ALIGN<T>;
+  const usize ctrl_offset = (buckets * sizeof(T) + align - 1) & ~(align - 1);
+  return BlockLayout{ctrl_offset, ctrl_offset + buckets + GROUP_WIDTH, align};
+}
+
+// The control bytes of an unallocated table. (Where they point is hidden from the optimizer:
+// it would otherwise see slot addresses below the shared group on paths that never run for an
+// empty table, and warn of them as out of bounds.)
+VREL_INLINE u8* empty_ctrl() noexcept {
+  u8* p = const_cast<u8*>(EMPTY_GROUP);
+  __asm__("" : "+r"(p));
+  return p;
+}
+
 enum class Fallibility : u8 { Fallible, Infallible };
 
 // The failure of a growth, reported the way the caller asked for.
@@ -163,8 +180,7 @@ class RawTable {
  public:
   using trivially_relocatable = void;
 
-  constexpr RawTable() noexcept
-      : ctrl_(const_cast<u8*>(hash_table_internal::EMPTY_GROUP)), bucket_mask_(0), growth_left_(0), items_(0) {}
+  RawTable() noexcept : ctrl_(hash_table_internal::empty_ctrl()), bucket_mask_(0), growth_left_(0), items_(0) {}
 
   // Room for `capacity` elements without a rebuild.
   static RawTable with_capacity(usize capacity, Location loc = {}) {
@@ -231,9 +247,7 @@ class RawTable {
   // Bytes of the block (0 when nothing is allocated).
   usize allocation_size() const noexcept {
     if (is_empty_singleton()) return 0;
-    hash_table_internal::BlockLayout l;
-    (void)hash_table_internal::block_layout<T>(buckets(), l);
-    return l.size;
+    return hash_table_internal::allocated_layout<T>(buckets()).size;
   }
 
   T* bucket(usize i) const noexcept { return reinterpret_cast<T*>(ctrl_) - i - 1; }
@@ -392,7 +406,7 @@ class RawTable {
   }
 
   void forget() noexcept {
-    ctrl_ = const_cast<u8*>(hash_table_internal::EMPTY_GROUP);
+    ctrl_ = hash_table_internal::empty_ctrl();
     bucket_mask_ = 0;
     growth_left_ = 0;
     items_ = 0;
@@ -408,8 +422,7 @@ class RawTable {
   // Releases the block, ignoring whatever it holds.
   void free_buckets() noexcept {
     if (is_empty_singleton()) return;
-    hash_table_internal::BlockLayout l;
-    (void)hash_table_internal::block_layout<T>(buckets(), l);
+    const hash_table_internal::BlockLayout l = hash_table_internal::allocated_layout<T>(buckets());
     alloc::Global::deallocate(ctrl_ - l.ctrl_offset, alloc::Layout::from_size_align_unchecked(l.size, l.align));
   }
 

@@ -31,11 +31,11 @@ weak::Weak<int(void*, usize)>& getentropy_symbol() noexcept { return GETENTROPY;
 }  // namespace rand_internal
 
 void fill_bytes(u8* buf, usize len) {
-  const Option<int (*)(void*, usize)> getentropy = GETENTROPY.get();
-  if (getentropy.is_none()) return fill_from_device(buf, len);
+  int (*const getentropy)(void*, usize) = GETENTROPY.get();
+  if (getentropy == nullptr) return fill_from_device(buf, len);
   for (usize done = 0; done < len;) {
     const usize n = len - done < GETENTROPY_MAX ? len - done : GETENTROPY_MAX;
-    if ((*getentropy)(buf + done, n) == -1) VREL_PANIC("unexpected getentropy error: {}", os::errno_());
+    if (getentropy(buf + done, n) == -1) VREL_PANIC("unexpected getentropy error: {}", os::errno_());
     done += n;
   }
 }

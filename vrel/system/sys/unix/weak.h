@@ -2,7 +2,7 @@
 // run time, so that the library can use it where it exists and fall back where it does not.
 //
 //   static constinit vrel::sys::unix::weak::Weak<int(void*, vrel::usize)> GETENTROPY("getentropy");
-//   if (auto f = GETENTROPY.get()) (*f)(buf, 16); else read_the_device();
+//   if (auto f = GETENTROPY.get()) f(buf, 16); else read_the_device();
 //
 // The name is looked up once, on first use, with `dlsym` in the default scope (the program and
 // every library it has loaded), and the address is cached: the cache starts as 1, "not looked
@@ -15,7 +15,6 @@
 #pragma once
 
 #include "vrel/core/macros.h"
-#include "vrel/core/option.h"
 #include "vrel/core/types.h"
 
 #include <atomic>
@@ -43,12 +42,11 @@ class Weak<R(A...)> {
   Weak(const Weak&) = delete;
   Weak& operator=(const Weak&) = delete;
 
-  // The function, or `None` when the system lacks it.
-  VREL_INLINE Option<Fn> get() const noexcept {
+  // The function, or null when the system lacks it.
+  VREL_INLINE Fn get() const noexcept {
     usize a = addr_.load(std::memory_order_relaxed);
     if (VREL_UNLIKELY(a == UNRESOLVED)) a = resolve();
-    if (a == 0) return None;
-    return Option<Fn>(reinterpret_cast<Fn>(a));
+    return reinterpret_cast<Fn>(a);
   }
 
   // From now on `get` answers `f` (null: absent) without looking.
