@@ -2,8 +2,8 @@
 // bytes and finishes to a 64-bit value), `BuildHasher` (a factory of hashers, what a hash map
 // holds) and `Borrow<K>` (the form under which a key may be looked up).
 //
-//   vrel::hash::SipHasher13 h(k0, k1);   vrel::hash::Hash<vrel::u32>::hash(7, h);   h.finish();
-//   vrel::u64 x = vrel::hash::hash_one(builder, key);    // one hasher from the factory, one value
+//   template <> struct vrel::hash::Hash<Point> { template <class H> static void hash(const Point& p, H& h) { h.write_i32(p.x); h.write_i32(p.y); } };
+//   vrel::u64 x = vrel::hash::hash_one(factory, Point{1, 2});   // one hasher from the factory, one value
 //
 // `Hash` is a class template specialized per type, beside the type, with one static operation
 // `hash(value, hasher)`; a type without a specialization is not hashable. The contract: values

@@ -10,8 +10,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,10 +119,19 @@ std::string device_read_problems() {
   return problems;
 }
 
-// No descriptor can be opened in the child: the device is the only thing that needs one.
-void no_more_descriptors() {
-  const rlimit none{0, 0};
-  (void)setrlimit(RLIMIT_NOFILE, &none);
+// Nothing can be opened in the child (opening fails with EACCES): the device is the only
+// thing that needs to be.
+void nothing_opens() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_open, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog prog{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(3);
+  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) != 0) ::_exit(4);
 }
 
 TEST(RandDeathTest, WithoutGetentropyTheDeviceIsRead) {
@@ -131,18 +144,18 @@ TEST(RandDeathTest, WithoutGetentropyTheDeviceIsRead) {
       ::testing::ExitedWithCode(0), "^$");
 }
 
-TEST(RandDeathTest, WithoutGetentropyAnUnopenableDevicePanics) {
+TEST(RandDeathTest, WithoutGetentropyADeviceThatCannotBeOpenedPanics) {
   EXPECT_DEATH(
       {
         rand::rand_internal::getentropy_symbol().preset(nullptr);
-        no_more_descriptors();
+        nothing_opens();
         (void)rand::hashmap_random_keys();
       },
-      "panicked at 'failed to open /dev/urandom: Os \\{ code: " + std::to_string(EMFILE) + ", ");
-  // With getentropy the same child needs no descriptor.
+      "panicked at 'failed to open /dev/urandom: Os \\{ code: " + std::to_string(EACCES) + ", ");
+  // With getentropy the same child opens nothing.
   EXPECT_EXIT(
       {
-        no_more_descriptors();
+        nothing_opens();
         const rand::Keys k = rand::hashmap_random_keys();
         _exit(k.k0 != k.k1 ? 0 : 1);
       },

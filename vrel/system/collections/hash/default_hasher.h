@@ -14,6 +14,7 @@
 #include "vrel/core/hash/hash.h"
 #include "vrel/core/hash/sip.h"
 #include "vrel/core/macros.h"
+#include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
 
 namespace vrel::collections {

@@ -18,6 +18,7 @@
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/hash/hash.h"
 #include "vrel/core/macros.h"
+#include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
 #include "vrel/system/collections/hash/default_hasher.h"
 
