@@ -194,10 +194,10 @@ void BM_u64_insert(benchmark::State& state) {
     benchmark::DoNotOptimize(&m);
   }
 }
-template <class M>
-void BM_u64_lookup(benchmark::State& state, bool hits) {
+template <class M, bool HITS>
+void BM_u64_lookup(benchmark::State& state) {
   const M m = filled_u64<M>();
-  const auto& probes = hits ? u64_keys().probe : u64_keys().miss;
+  const auto& probes = HITS ? u64_keys().probe : u64_keys().miss;
   for (auto _ : state) {
     usize found = 0;
     for (u64 k : probes) found += has(m, k);
@@ -238,12 +238,8 @@ void BM_u64_memory(benchmark::State& state) {
 
 VREL_MAP_BENCH("u64_insert", BM_u64_insert, false)
 VREL_MAP_BENCH("u64_insert_reserved", BM_u64_insert, true)
-BENCHMARK_CAPTURE(BM_u64_lookup<VrelU64>, hit, true)->Name("BM_u64_lookup_hit/vrel")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_u64_lookup<AbslU64>, hit, true)->Name("BM_u64_lookup_hit/absl")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_u64_lookup<StdU64>, hit, true)->Name("BM_u64_lookup_hit/std")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_u64_lookup<VrelU64>, miss, false)->Name("BM_u64_lookup_miss/vrel")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_u64_lookup<AbslU64>, miss, false)->Name("BM_u64_lookup_miss/absl")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_u64_lookup<StdU64>, miss, false)->Name("BM_u64_lookup_miss/std")->Unit(benchmark::kMillisecond);
+VREL_MAP_BENCH("u64_lookup_hit", BM_u64_lookup, true)
+VREL_MAP_BENCH("u64_lookup_miss", BM_u64_lookup, false)
 VREL_MAP_BENCH("u64_erase", BM_u64_erase)
 VREL_MAP_BENCH("u64_memory", BM_u64_memory)
 
@@ -278,10 +274,10 @@ void BM_text_insert(benchmark::State& state) {
     benchmark::DoNotOptimize(&m);
   }
 }
-template <class M>
-void BM_text_lookup(benchmark::State& state, bool hits) {
+template <class M, bool HITS>
+void BM_text_lookup(benchmark::State& state) {
   const M m = filled_text<M>();
-  const auto& probes = hits ? str_keys().probe : str_keys().miss;
+  const auto& probes = HITS ? str_keys().probe : str_keys().miss;
   for (auto _ : state) {
     usize found = 0;
     for (const std::string& s : probes) found += has_text(m, s);
@@ -305,18 +301,14 @@ void BM_text_erase(benchmark::State& state) {
   }
 }
 
-#define VREL_TEXT_BENCH(NAME, FN)                                                              \
-  BENCHMARK(FN<VrelStr>)->Name("BM_" NAME "/vrel")->Unit(benchmark::kMillisecond);              \
-  BENCHMARK(FN<AbslStr>)->Name("BM_" NAME "/absl")->Unit(benchmark::kMillisecond);              \
-  BENCHMARK(FN<StdStr>)->Name("BM_" NAME "/std")->Unit(benchmark::kMillisecond);
+#define VREL_TEXT_BENCH(NAME, FN, ...)                                                                          \
+  BENCHMARK_TEMPLATE(FN, VrelStr __VA_OPT__(, ) __VA_ARGS__)->Name("BM_" NAME "/vrel")->Unit(benchmark::kMillisecond); \
+  BENCHMARK_TEMPLATE(FN, AbslStr __VA_OPT__(, ) __VA_ARGS__)->Name("BM_" NAME "/absl")->Unit(benchmark::kMillisecond); \
+  BENCHMARK_TEMPLATE(FN, StdStr __VA_OPT__(, ) __VA_ARGS__)->Name("BM_" NAME "/std")->Unit(benchmark::kMillisecond);
 
 VREL_TEXT_BENCH("text16_insert", BM_text_insert)
-BENCHMARK_CAPTURE(BM_text_lookup<VrelStr>, hit, true)->Name("BM_text16_lookup_hit/vrel")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_text_lookup<AbslStr>, hit, true)->Name("BM_text16_lookup_hit/absl")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_text_lookup<StdStr>, hit, true)->Name("BM_text16_lookup_hit/std")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_text_lookup<VrelStr>, miss, false)->Name("BM_text16_lookup_miss/vrel")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_text_lookup<AbslStr>, miss, false)->Name("BM_text16_lookup_miss/absl")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_text_lookup<StdStr>, miss, false)->Name("BM_text16_lookup_miss/std")->Unit(benchmark::kMillisecond);
+VREL_TEXT_BENCH("text16_lookup_hit", BM_text_lookup, true)
+VREL_TEXT_BENCH("text16_lookup_miss", BM_text_lookup, false)
 VREL_TEXT_BENCH("text16_erase", BM_text_erase)
 
 }  // namespace

@@ -66,6 +66,24 @@ class HasherOps {
   }
 };
 
+// A hasher that is another one under its own name: every operation goes to the hasher that
+// `Self::wrapped()` returns.
+template <class Self>
+class ForwardingHasher : public HasherOps<Self> {
+ public:
+  VREL_INLINE void write(const u8* msg, usize len) noexcept { inner().write(msg, len); }
+  VREL_INLINE void write_u8(u8 x) noexcept { inner().write_u8(x); }
+  VREL_INLINE void write_u16(u16 x) noexcept { inner().write_u16(x); }
+  VREL_INLINE void write_u32(u32 x) noexcept { inner().write_u32(x); }
+  VREL_INLINE void write_u64(u64 x) noexcept { inner().write_u64(x); }
+  VREL_INLINE void write_usize(usize x) noexcept { inner().write_usize(x); }
+  VREL_INLINE void write_u128(u128 x) noexcept { inner().write_u128(x); }
+  VREL_INLINE constexpr u64 finish() const noexcept { return static_cast<const Self&>(*this).wrapped().finish(); }
+
+ private:
+  VREL_INLINE constexpr auto& inner() noexcept { return static_cast<Self&>(*this).wrapped(); }
+};
+
 template <class H>
 concept Hasher = requires(H& h, const H& c, const u8* bytes, usize len) {
   h.write(bytes, len);

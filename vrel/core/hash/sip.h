@@ -223,61 +223,49 @@ static_assert(sizeof(Hasher<Sip13Rounds>) == 72);
 }  // namespace sip
 
 // SipHash-1-3 with a 128-bit key.
-class SipHasher13 : public HasherOps<SipHasher13> {
+class SipHasher13 : public ForwardingHasher<SipHasher13> {
  public:
   // Key (0, 0).
   constexpr SipHasher13() noexcept : hasher(0, 0) {}
   constexpr SipHasher13(u64 k0, u64 k1) noexcept : hasher(k0, k1) {}
   static constexpr SipHasher13 new_with_keys(u64 k0, u64 k1) noexcept { return SipHasher13(k0, k1); }
 
-  VREL_INLINE void write(const u8* msg, usize len) noexcept { hasher.write(msg, len); }
-  VREL_INLINE void write_u8(u8 x) noexcept { hasher.write_u8(x); }
-  VREL_INLINE void write_u16(u16 x) noexcept { hasher.write_u16(x); }
-  VREL_INLINE void write_u32(u32 x) noexcept { hasher.write_u32(x); }
-  VREL_INLINE void write_u64(u64 x) noexcept { hasher.write_u64(x); }
-  VREL_INLINE void write_usize(usize x) noexcept { hasher.write_usize(x); }
-  VREL_INLINE void write_u128(u128 x) noexcept { hasher.write_u128(x); }
-  VREL_INLINE constexpr u64 finish() const noexcept { return hasher.finish(); }
-
   sip::Hasher<sip::Sip13Rounds> hasher;
+
+ private:
+  friend class ForwardingHasher<SipHasher13>;
+  constexpr auto& wrapped() noexcept { return hasher; }
+  constexpr const auto& wrapped() const noexcept { return hasher; }
 };
 
 // SipHash-2-4 with a 128-bit key.
-class SipHasher24 : public HasherOps<SipHasher24> {
+class SipHasher24 : public ForwardingHasher<SipHasher24> {
  public:
   constexpr SipHasher24() noexcept : hasher(0, 0) {}
   constexpr SipHasher24(u64 k0, u64 k1) noexcept : hasher(k0, k1) {}
   static constexpr SipHasher24 new_with_keys(u64 k0, u64 k1) noexcept { return SipHasher24(k0, k1); }
 
-  VREL_INLINE void write(const u8* msg, usize len) noexcept { hasher.write(msg, len); }
-  VREL_INLINE void write_u8(u8 x) noexcept { hasher.write_u8(x); }
-  VREL_INLINE void write_u16(u16 x) noexcept { hasher.write_u16(x); }
-  VREL_INLINE void write_u32(u32 x) noexcept { hasher.write_u32(x); }
-  VREL_INLINE void write_u64(u64 x) noexcept { hasher.write_u64(x); }
-  VREL_INLINE void write_usize(usize x) noexcept { hasher.write_usize(x); }
-  VREL_INLINE void write_u128(u128 x) noexcept { hasher.write_u128(x); }
-  VREL_INLINE constexpr u64 finish() const noexcept { return hasher.finish(); }
-
   sip::Hasher<sip::Sip24Rounds> hasher;
+
+ private:
+  friend class ForwardingHasher<SipHasher24>;
+  constexpr auto& wrapped() noexcept { return hasher; }
+  constexpr const auto& wrapped() const noexcept { return hasher; }
 };
 
 // SipHash-2-4, the published configuration.
-class SipHasher : public HasherOps<SipHasher> {
+class SipHasher : public ForwardingHasher<SipHasher> {
  public:
   constexpr SipHasher() noexcept = default;
   constexpr SipHasher(u64 k0, u64 k1) noexcept : inner(k0, k1) {}
   static constexpr SipHasher new_with_keys(u64 k0, u64 k1) noexcept { return SipHasher(k0, k1); }
 
-  VREL_INLINE void write(const u8* msg, usize len) noexcept { inner.write(msg, len); }
-  VREL_INLINE void write_u8(u8 x) noexcept { inner.write_u8(x); }
-  VREL_INLINE void write_u16(u16 x) noexcept { inner.write_u16(x); }
-  VREL_INLINE void write_u32(u32 x) noexcept { inner.write_u32(x); }
-  VREL_INLINE void write_u64(u64 x) noexcept { inner.write_u64(x); }
-  VREL_INLINE void write_usize(usize x) noexcept { inner.write_usize(x); }
-  VREL_INLINE void write_u128(u128 x) noexcept { inner.write_u128(x); }
-  VREL_INLINE constexpr u64 finish() const noexcept { return inner.finish(); }
-
   SipHasher24 inner;
+
+ private:
+  friend class ForwardingHasher<SipHasher>;
+  constexpr auto& wrapped() noexcept { return inner; }
+  constexpr const auto& wrapped() const noexcept { return inner; }
 };
 
 static_assert(Hasher<SipHasher13> && Hasher<SipHasher24> && Hasher<SipHasher>);

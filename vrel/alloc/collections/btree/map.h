@@ -227,7 +227,7 @@ class BTreeMap {
   class IntoIter;
   class VacantEntry;
   class OccupiedEntry;
-  class Entry;
+  using Entry = collections::Entry<K, V, OccupiedEntry, VacantEntry>;
 
   BTreeMap() noexcept(std::is_nothrow_default_constructible_v<Compare>) = default;
   explicit BTreeMap(Compare cmp) noexcept : cmp_(static_cast<Compare&&>(cmp)) {}
@@ -440,56 +440,6 @@ class BTreeMap {
     OccupiedEntry(BTreeMap* m, Kv kv) noexcept : map_(m), kv_(kv) {}
     BTreeMap* map_;
     Kv kv_;
-  };
-
-  class Entry {
-   public:
-    Entry(VacantEntry&& v) : occupied_(false) { ::new (static_cast<void*>(&vacant_)) VacantEntry(static_cast<VacantEntry&&>(v)); }
-    Entry(OccupiedEntry o) noexcept : occupied_(true) { ::new (static_cast<void*>(&occupied_entry_)) OccupiedEntry(o); }
-    Entry(Entry&& o) : occupied_(o.occupied_) {
-      if (occupied_)
-        ::new (static_cast<void*>(&occupied_entry_)) OccupiedEntry(o.occupied_entry_);
-      else
-        ::new (static_cast<void*>(&vacant_)) VacantEntry(static_cast<VacantEntry&&>(o.vacant_));
-    }
-    Entry& operator=(Entry&&) = delete;
-    ~Entry() {
-      if (!occupied_) vacant_.~VacantEntry();
-    }
-
-    bool is_occupied() const noexcept { return occupied_; }
-    // The entry as one of its two forms, or null.
-    OccupiedEntry* as_occupied() noexcept { return occupied_ ? &occupied_entry_ : nullptr; }
-    VacantEntry* as_vacant() noexcept { return occupied_ ? nullptr : &vacant_; }
-
-    const K& key() const noexcept { return occupied_ ? occupied_entry_.key() : vacant_.key(); }
-
-    V& or_insert(V dflt) && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(static_cast<V&&>(dflt));
-    }
-    template <class F>
-    V& or_insert_with(F&& make) && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(static_cast<F&&>(make)());
-    }
-    V& or_default() && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(V());
-    }
-    // Runs `f` on the value of an occupied entry.
-    template <class F>
-    Entry and_modify(F&& f) && {
-      if (occupied_) static_cast<F&&>(f)(occupied_entry_.get());
-      return Entry(static_cast<Entry&&>(*this));
-    }
-
-   private:
-    bool occupied_;
-    union {
-      VacantEntry vacant_;
-      OccupiedEntry occupied_entry_;
-    };
   };
 
   // ---- the consuming iterator ----------------------------------------------------------------

@@ -172,11 +172,12 @@ class HashMap {
   using Keys = Walk<hash_table_internal::ProjectKey<K, V>>;
   using Values = Walk<hash_table_internal::ProjectValue<K, V>>;
   using ValuesMut = Walk<hash_table_internal::ProjectValueMut<K, V>>;
-  class IntoIter;
-  class Drain;
+  class Taking;
+  using IntoIter = Taking;
+  using Drain = Taking;
   class VacantEntry;
   class OccupiedEntry;
-  class Entry;
+  using Entry = collections::Entry<K, V, OccupiedEntry, VacantEntry>;
 
   HashMap() noexcept(std::is_nothrow_default_constructible_v<S>)
     requires std::is_default_constructible_v<S>
@@ -219,11 +220,12 @@ class HashMap {
   // returned; the map keeps the key it had and `key` is released.
   Option<V> insert(K key, V value) {
     const u64 h = make_hash(key);
-    if (Bucket* b = table_.find(h, equal_to(key))) {
+    usize slot = 0;
+    if (Bucket* b = table_.find_or_find_insert_slot(h, equal_to(key), slot)) {
       relocate_internal::swap(&b->value, &value);
       return Option<V>(static_cast<V&&>(value));
     }
-    ::new (static_cast<void*>(table_.prepare_insert(h, rehasher())))
+    ::new (static_cast<void*>(table_.insert_in_slot(h, slot, rehasher())))
         Bucket{static_cast<K&&>(key), static_cast<V&&>(value)};
     return None;
   }
@@ -270,8 +272,9 @@ class HashMap {
   // `key` and its hash until a value is inserted).
   Entry entry(K key) {
     const u64 h = make_hash(key);
-    if (Bucket* b = table_.find(h, equal_to(key))) return Entry(OccupiedEntry(this, b));
-    return Entry(VacantEntry(this, h, static_cast<K&&>(key)));
+    usize slot = 0;
+    if (Bucket* b = table_.find_or_find_insert_slot(h, equal_to(key), slot)) return Entry(OccupiedEntry(this, b));
+    return Entry(VacantEntry(this, h, slot, static_cast<K&&>(key)));
   }
 
   // Destroys every entry; the allocation stays.
@@ -295,7 +298,7 @@ class HashMap {
   }
 
   // Takes every entry out, leaving the map empty with its allocation.
-  Drain drain() noexcept { return Drain(this); }
+  Drain drain() noexcept { return Drain(this, true); }
 
   Iter iter() const noexcept { return Iter(table_.raw_iter()); }
   IterMut iter_mut() noexcept { return IterMut(table_.raw_iter()); }
@@ -303,7 +306,7 @@ class HashMap {
   Values values() const noexcept { return Values(table_.raw_iter()); }
   ValuesMut values_mut() noexcept { return ValuesMut(table_.raw_iter()); }
   // Takes the entries out by value, leaving this map empty (and unallocated).
-  IntoIter into_iter() noexcept { return IntoIter(static_cast<Table&&>(table_)); }
+  IntoIter into_iter() noexcept { return IntoIter(this, false); }
 
   // `for (auto [key, value] : map)`.
   auto begin() const noexcept { return iter().begin(); }
@@ -343,16 +346,18 @@ class HashMap {
     K into_key() && { return static_cast<K&&>(key_); }
     // Inserts the value with the entry's key; returns the value in the map.
     V& insert(V value) && {
-      Bucket* b = map_->table_.prepare_insert(hash_, map_->rehasher());
+      Bucket* b = map_->table_.insert_in_slot(hash_, slot_, map_->rehasher());
       ::new (static_cast<void*>(b)) Bucket{static_cast<K&&>(key_), static_cast<V&&>(value)};
       return b->value;
     }
 
    private:
     friend class HashMap;
-    VacantEntry(HashMap* m, u64 h, K&& key) noexcept : map_(m), hash_(h), key_(static_cast<K&&>(key)) {}
+    VacantEntry(HashMap* m, u64 h, usize slot, K&& key) noexcept
+        : map_(m), hash_(h), slot_(slot), key_(static_cast<K&&>(key)) {}
     HashMap* map_;
     u64 hash_;
+    usize slot_;  // where the probe found room (the map is unchanged while the entry lives)
     K key_;
   };
 
@@ -376,112 +381,30 @@ class HashMap {
     Bucket* b_;
   };
 
-  class Entry {
-   public:
-    Entry(VacantEntry&& v) noexcept : occupied_(false) {
-      ::new (static_cast<void*>(&vacant_)) VacantEntry(static_cast<VacantEntry&&>(v));
-    }
-    Entry(OccupiedEntry o) noexcept : occupied_(true) { ::new (static_cast<void*>(&occupied_entry_)) OccupiedEntry(o); }
-    Entry(Entry&& o) noexcept : occupied_(o.occupied_) {
-      if (occupied_)
-        ::new (static_cast<void*>(&occupied_entry_)) OccupiedEntry(o.occupied_entry_);
-      else
-        ::new (static_cast<void*>(&vacant_)) VacantEntry(static_cast<VacantEntry&&>(o.vacant_));
-    }
-    Entry& operator=(Entry&&) = delete;
-    ~Entry() noexcept(std::is_nothrow_destructible_v<K>) {
-      if (!occupied_) vacant_.~VacantEntry();
-    }
-
-    bool is_occupied() const noexcept { return occupied_; }
-    // The entry as one of its two forms, or null.
-    OccupiedEntry* as_occupied() noexcept { return occupied_ ? &occupied_entry_ : nullptr; }
-    VacantEntry* as_vacant() noexcept { return occupied_ ? nullptr : &vacant_; }
-
-    const K& key() const noexcept { return occupied_ ? occupied_entry_.key() : vacant_.key(); }
-
-    V& or_insert(V dflt) && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(static_cast<V&&>(dflt));
-    }
-    template <class F>
-    V& or_insert_with(F&& make) && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(static_cast<F&&>(make)());
-    }
-    V& or_default() && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(V());
-    }
-    // Runs `f` on the value of an occupied entry.
-    template <class F>
-    Entry and_modify(F&& f) && {
-      if (occupied_) static_cast<F&&>(f)(occupied_entry_.get());
-      return Entry(static_cast<Entry&&>(*this));
-    }
-
-   private:
-    bool occupied_;
-    union {
-      VacantEntry vacant_;
-      OccupiedEntry occupied_entry_;
-    };
-  };
-
   // ---- taking entries out ------------------------------------------------------------------
 
-  // Owns the entries of a map; hands them out by value. What is not taken is destroyed with
-  // the iterator.
-  class IntoIter {
+  // Hands out the entries of a map by value, from its table, which it has taken over (the map
+  // looks empty meanwhile). What is not taken is destroyed with the iterator. From `drain` the
+  // emptied block goes back to the map at the end (unless the map was given a new table
+  // meanwhile); from `into_iter` it is released.
+  class Taking {
    public:
-    IntoIter(IntoIter&& o) noexcept : table_(static_cast<Table&&>(o.table_)), it_(o.it_) { o.it_ = RawIter<Bucket>(); }
-    IntoIter(const IntoIter&) = delete;
-    IntoIter& operator=(const IntoIter&) = delete;
-    IntoIter& operator=(IntoIter&&) = delete;
-    ~IntoIter() noexcept(NOTHROW_DROP) {
-      struct Forget {
-        Table* t;
-        ~Forget() { t->clear_no_drop(); }
-      } forget{&table_};
-      drop_rest(it_);
-    }
-
-    Option<Pair<K, V>> next() noexcept {
-      Bucket* b = it_.next();
-      if (b == nullptr) return None;
-      return Option<Pair<K, V>>(take_bucket(b));
-    }
-    usize len() const noexcept { return it_.len(); }
-    hash_table_internal::NextCursor<IntoIter> begin() { return hash_table_internal::NextCursor<IntoIter>(*this); }
-    hash_table_internal::CursorEnd end() const noexcept { return {}; }
-
-   private:
-    friend class HashMap;
-    explicit IntoIter(Table&& t) noexcept : table_(static_cast<Table&&>(t)), it_(table_.raw_iter()) {}
-    Table table_;
-    RawIter<Bucket> it_;
-  };
-
-  // Hands out the entries of a map by value; the map looks empty meanwhile and gets its
-  // (emptied) allocation back at the end. What is not taken is destroyed.
-  class Drain {
-   public:
-    Drain(Drain&& o) noexcept : map_(o.map_), table_(static_cast<Table&&>(o.table_)), it_(o.it_) {
-      o.map_ = nullptr;
+    Taking(Taking&& o) noexcept : back_to_(o.back_to_), table_(static_cast<Table&&>(o.table_)), it_(o.it_) {
+      o.back_to_ = nullptr;
       o.it_ = RawIter<Bucket>();
     }
-    Drain(const Drain&) = delete;
-    Drain& operator=(const Drain&) = delete;
-    Drain& operator=(Drain&&) = delete;
-    ~Drain() noexcept(NOTHROW_DROP) {
-      struct Restore {
-        Drain* d;
-        ~Restore() {
-          d->table_.clear_no_drop();
-          // (Unless the map was given a table meanwhile, which then stays.)
-          if (d->map_ != nullptr && d->map_->table_.buckets() == 1) d->map_->table_ = static_cast<Table&&>(d->table_);
+    Taking(const Taking&) = delete;
+    Taking& operator=(const Taking&) = delete;
+    Taking& operator=(Taking&&) = delete;
+    ~Taking() noexcept(NOTHROW_DROP) {
+      struct Finish {
+        Taking* t;
+        ~Finish() {
+          t->table_.clear_no_drop();
+          if (t->back_to_ != nullptr && t->back_to_->table_.buckets() == 1)
+            t->back_to_->table_ = static_cast<Table&&>(t->table_);
         }
-      } restore{this};
+      } finish{this};
       drop_rest(it_);
     }
 
@@ -491,13 +414,14 @@ class HashMap {
       return Option<Pair<K, V>>(take_bucket(b));
     }
     usize len() const noexcept { return it_.len(); }
-    hash_table_internal::NextCursor<Drain> begin() { return hash_table_internal::NextCursor<Drain>(*this); }
+    hash_table_internal::NextCursor<Taking> begin() { return hash_table_internal::NextCursor<Taking>(*this); }
     hash_table_internal::CursorEnd end() const noexcept { return {}; }
 
    private:
     friend class HashMap;
-    explicit Drain(HashMap* m) noexcept : map_(m), table_(static_cast<Table&&>(m->table_)), it_(table_.raw_iter()) {}
-    HashMap* map_;
+    Taking(HashMap* m, bool give_back) noexcept
+        : back_to_(give_back ? m : nullptr), table_(static_cast<Table&&>(m->table_)), it_(table_.raw_iter()) {}
+    HashMap* back_to_;
     Table table_;
     RawIter<Bucket> it_;
   };

@@ -271,22 +271,57 @@ class RawTable {
     }
   }
 
-  // A slot for a new element with this hash, already counted as occupied: the caller
-  // constructs the element there at once (with a constructor that cannot throw). Rebuilds
-  // the table first when it is full, hashing the elements with `rehash(const T&) -> u64`.
+  // As `find`; when nothing matches, `insert_slot` is where an element with this hash would
+  // go (the first EMPTY or DELETED bucket of the probe), for `insert_in_slot`. One probe
+  // serves both.
+  template <class Eq>
+  VREL_INLINE T* find_or_find_insert_slot(u64 hash, Eq&& eq, usize& insert_slot) const {
+    const u8 tag = hash_table_internal::h2(hash);
+    const usize mask = bucket_mask_;
+    usize pos = static_cast<usize>(hash) & mask;
+    bool have_slot = false;
+    for (usize stride = 0;;) {
+      const Group g = Group::load(ctrl_ + pos);
+      for (BitMask m = g.match_byte(tag); m.any(); m.remove_lowest()) {
+        T* slot = bucket((pos + m.lowest()) & mask);
+        if (VREL_LIKELY(eq(*static_cast<const T*>(slot)))) return slot;
+      }
+      if (!have_slot) {
+        const BitMask free = g.match_empty_or_deleted();
+        if (free.any()) {
+          insert_slot = fix_insert_slot((pos + free.lowest()) & mask);
+          have_slot = true;
+        }
+      }
+      if (VREL_LIKELY(g.match_empty().any())) return nullptr;
+      stride += WIDTH;
+      pos = (pos + stride) & mask;
+    }
+  }
+
+  // Takes `slot` (found for this hash, with the table unchanged since) for a new element,
+  // counted as occupied at once: the caller constructs the element there right away (with a
+  // constructor that cannot throw). When the slot is EMPTY and the table has no room left,
+  // rebuilds it first (hashing the elements with `rehash(const T&) -> u64`) and takes the
+  // new table's slot for the hash.
   template <class H>
-  VREL_INLINE T* prepare_insert(u64 hash, H&& rehash) {
-    usize i = find_insert_slot(hash);
-    u8 old = ctrl_[i];
+  VREL_INLINE T* insert_in_slot(u64 hash, usize slot, H&& rehash) {
+    u8 old = ctrl_[slot];
     if (VREL_UNLIKELY(growth_left_ == 0 && hash_table_internal::special_is_empty(old))) {
       (void)reserve_rehash(1, rehash, Fallibility::Infallible, Location{});
-      i = find_insert_slot(hash);
-      old = ctrl_[i];
+      slot = find_insert_slot(hash);
+      old = ctrl_[slot];
     }
     growth_left_ -= static_cast<usize>(hash_table_internal::special_is_empty(old));
-    set_ctrl(i, hash_table_internal::h2(hash));
+    set_ctrl(slot, hash_table_internal::h2(hash));
     ++items_;
-    return bucket(i);
+    return bucket(slot);
+  }
+
+  // A slot for a new element with this hash, as `insert_in_slot`.
+  template <class H>
+  VREL_INLINE T* prepare_insert(u64 hash, H&& rehash) {
+    return insert_in_slot(hash, find_insert_slot(hash), rehash);
   }
 
   // Removes the element at `slot` from the table without destroying it (the caller has
@@ -376,18 +411,17 @@ class RawTable {
     usize pos = static_cast<usize>(hash) & mask;
     for (usize stride = 0;;) {
       const BitMask m = Group::load(ctrl_ + pos).match_empty_or_deleted();
-      if (VREL_LIKELY(m.any())) {
-        const usize i = (pos + m.lowest()) & mask;
-        // In a table smaller than a group the bytes past the last bucket are EMPTY, and the
-        // position they stand for may be taken: then the first free bucket of the table is
-        // in the first group.
-        if (VREL_UNLIKELY(hash_table_internal::is_full(ctrl_[i])))
-          return Group::load_aligned(ctrl_).match_empty_or_deleted().lowest();
-        return i;
-      }
+      if (VREL_LIKELY(m.any())) return fix_insert_slot((pos + m.lowest()) & mask);
       stride += WIDTH;
       pos = (pos + stride) & mask;
     }
+  }
+  // In a table smaller than a group the bytes past the last bucket are EMPTY, and the bucket
+  // they stand for may be taken: then the first free bucket of the table is in the first group.
+  VREL_INLINE usize fix_insert_slot(usize i) const noexcept {
+    if (VREL_UNLIKELY(hash_table_internal::is_full(ctrl_[i])))
+      return Group::load_aligned(ctrl_).match_empty_or_deleted().lowest();
+    return i;
   }
 
   void drop_elements() noexcept(NOTHROW_DROP) {

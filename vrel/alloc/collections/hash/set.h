@@ -38,8 +38,8 @@ class HashSet {
   using value_type = T;
   using Iter = typename Map::Keys;
 
-  // Hands out the elements by value; what is not taken is destroyed with the iterator.
-  template <class Inner>
+  // Hands out the elements by value; what is not taken is destroyed with the iterator (see
+  // the map's `Taking`).
   class Taking {
    public:
     Option<T> next() noexcept {
@@ -53,11 +53,11 @@ class HashSet {
 
    private:
     friend class HashSet;
-    explicit Taking(Inner&& inner) noexcept : inner_(static_cast<Inner&&>(inner)) {}
-    Inner inner_;
+    explicit Taking(typename Map::Taking&& inner) noexcept : inner_(static_cast<typename Map::Taking&&>(inner)) {}
+    typename Map::Taking inner_;
   };
-  using IntoIter = Taking<typename Map::IntoIter>;
-  using Drain = Taking<typename Map::Drain>;
+  using IntoIter = Taking;
+  using Drain = Taking;
 
   // The elements of `a` that `b` lacks.
   class Difference {

@@ -19,26 +19,20 @@
 
 namespace vrel::collections {
 
-class DefaultHasher : public hash::HasherOps<DefaultHasher> {
+class DefaultHasher : public hash::ForwardingHasher<DefaultHasher> {
  public:
   constexpr DefaultHasher() noexcept : inner(0, 0) {}
   static constexpr DefaultHasher new_() noexcept { return DefaultHasher(); }
   // With the key (k0, k1).
   static constexpr DefaultHasher new_with_keys(u64 k0, u64 k1) noexcept { return DefaultHasher(k0, k1); }
 
-  VREL_INLINE void write(const u8* msg, usize len) noexcept { inner.write(msg, len); }
-  VREL_INLINE void write_u8(u8 x) noexcept { inner.write_u8(x); }
-  VREL_INLINE void write_u16(u16 x) noexcept { inner.write_u16(x); }
-  VREL_INLINE void write_u32(u32 x) noexcept { inner.write_u32(x); }
-  VREL_INLINE void write_u64(u64 x) noexcept { inner.write_u64(x); }
-  VREL_INLINE void write_usize(usize x) noexcept { inner.write_usize(x); }
-  VREL_INLINE void write_u128(u128 x) noexcept { inner.write_u128(x); }
-  VREL_INLINE constexpr u64 finish() const noexcept { return inner.finish(); }
-
   hash::SipHasher13 inner;
 
  private:
+  friend class hash::ForwardingHasher<DefaultHasher>;
   constexpr DefaultHasher(u64 k0, u64 k1) noexcept : inner(k0, k1) {}
+  constexpr auto& wrapped() noexcept { return inner; }
+  constexpr const auto& wrapped() const noexcept { return inner; }
 };
 
 static_assert(hash::Hasher<DefaultHasher>);
