@@ -173,6 +173,31 @@ TEST(HashMap, TombstonesAreReclaimed) {
   expect_sound(m);
 }
 
+// A copy keeps the tombstones that probes must pass: with every hash the same, removing the
+// first keys of the one long probe chain leaves DELETED bytes in front of the others.
+TEST(HashMap, CopiesKeepTheTombstones) {
+  HashMap<u64, u64, Shaped> ints(Shaped{Shape::Constant});
+  HashMap<u64, std::string, Shaped> texts(Shaped{Shape::Constant});
+  for (u64 i = 0; i < 40; ++i) {
+    ints.insert(i, i);
+    texts.insert(i, std::to_string(i));
+  }
+  for (u64 i = 0; i < 20; ++i) {
+    ints.remove(i);
+    texts.remove(i);
+  }
+  const HashMap<u64, u64, Shaped> ints_copy = ints;  // bytewise
+  const HashMap<u64, std::string, Shaped> texts_copy = texts;  // element by element
+  expect_sound(ints_copy);
+  expect_sound(texts_copy);
+  for (u64 i = 20; i < 40; ++i) {
+    EXPECT_TRUE(ints_copy.contains_key(i)) << i;
+    EXPECT_TRUE(texts_copy.contains_key(i)) << i;
+  }
+  EXPECT_TRUE(ints_copy == ints);
+  EXPECT_TRUE(texts_copy == texts);
+}
+
 TEST(HashMap, ReservationFailures) {
   HashMap<u64, u64, Sip> m;
   m.insert(1, 2);

@@ -199,20 +199,22 @@ class RawTable {
     }
     return *this;
   }
-  // A copy with every element at the same bucket (no hashing), without tombstones.
+  // A copy with every element at the same bucket (no hashing). The tombstones are copied too:
+  // a probe may have to pass them to reach an element.
   RawTable(const RawTable& o) : RawTable() {
     if (o.items_ == 0) return;
     (void)allocate_buckets(o.buckets(), Fallibility::Infallible, Location{});
+    std::memcpy(ctrl_, o.ctrl_, buckets() + WIDTH);
     if constexpr (std::is_trivially_copyable_v<T>) {
       std::memcpy(static_cast<void*>(bucket(bucket_mask_)), static_cast<const void*>(o.bucket(bucket_mask_)),
                   buckets() * sizeof(T));
-      for (usize i = 0; i < buckets(); ++i)
-        if (hash_table_internal::is_full(o.ctrl_[i])) set_ctrl(i, o.ctrl_[i]);
       items_ = o.items_;
     } else {
-      // Each control byte is set once its element exists, so a copy that panics leaves a
-      // table whose destructor releases exactly the copies made.
+      // Each element's byte stands as a tombstone until the element exists, so a copy that
+      // panics leaves a table whose destructor releases exactly the copies made.
       RawIter<T> it = o.raw_iter();
+      while (const T* src = it.next()) set_ctrl(o.index_of(src), hash_table_internal::DELETED);
+      it = o.raw_iter();
       while (const T* src = it.next()) {
         const usize i = o.index_of(src);
         ::new (static_cast<void*>(bucket(i))) T(*src);
@@ -220,7 +222,7 @@ class RawTable {
         ++items_;
       }
     }
-    growth_left_ -= items_;
+    growth_left_ = o.growth_left_;
   }
   RawTable& operator=(const RawTable& o) {
     if (this != &o) {
