@@ -214,6 +214,8 @@ TEST(HashMap, ReservationFailures) {
   EXPECT_TRUE(m.try_reserve(100).is_ok());
   EXPECT_GE(m.capacity(), 101u);
   VREL_EXPECT_PANIC_CAUGHT(m.reserve(~usize{0}), "Hash table capacity overflow");
+  // Without `try_`, the refusal goes to the allocation-error handler, which ends the process.
+  EXPECT_DEATH(m.reserve(usize{1} << 40), "memory allocation of 37383395344400 bytes failed");
   VREL_EXPECT_PANIC_CAUGHT((void)(HashMap<u64, u64, Sip>::with_capacity(~usize{0} / 4)), "Hash table capacity overflow");
   expect_sound(m);
 }
