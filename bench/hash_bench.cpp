@@ -222,6 +222,7 @@ size_t heap_in_use() {
 template <class M>
 void BM_u64_memory(benchmark::State& state) {
   double per = 0;
+  (void)u64_keys();  // (made before the count starts)
   for (auto _ : state) {
     const size_t before = heap_in_use();
     M m = filled_u64<M>();
