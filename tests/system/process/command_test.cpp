@@ -146,6 +146,31 @@ TEST(Command, ChangedPathIsSearchedByTheChild) {
   EXPECT_EQ(r.unwrap_err_unchecked().raw_os_error(), Option<i32>(ENOENT));
 }
 
+TEST(Command, ChildStartsWithNoSignalBlockedAndSigpipeDefault) {
+  // The parent blocks a signal and ignores SIGPIPE (as the runtime does); the child's program
+  // must start with neither. cat reports its own masks, as the kernel keeps them.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &old), 0);
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &saved), 0);
+  for (Way w : {Way::Spawn, Way::Fork}) {
+    Command c("/bin/cat");
+    c.arg("/proc/self/status");
+    const std::string status = text(run(by(c, w)).stdout);
+    auto mask = [&](const char* name) {
+      const size_t at = status.find(std::string(name) + ":\t");
+      return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + std::strlen(name) + 2), nullptr, 16);
+    };
+    EXPECT_EQ(mask("SigBlk"), 0u) << way_name(w);
+    EXPECT_EQ(mask("SigIgn") & (1ull << (SIGPIPE - 1)), 0u) << way_name(w);
+  }
+  sigaction(SIGPIPE, &saved, nullptr);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 TEST(Command, WorkingDirectory) {
   vrel_test::TempDir dir;
   Command c("/bin/pwd");

@@ -35,17 +35,7 @@ std::set<int> open_fds(bool inheritable_only) {
   return out;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int CHILDREN = 240;  // (each start is much slower there)
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int CHILDREN = 240;
-#else
 constexpr int CHILDREN = 1000;
-#endif
-#else
-constexpr int CHILDREN = 1000;
-#endif
 constexpr int THREADS = 8;
 
 }  // namespace
