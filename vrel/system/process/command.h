@@ -31,6 +31,7 @@
 #pragma once
 
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/iter/next_range.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
 #include "vrel/core/result.h"
@@ -55,7 +56,7 @@ namespace vrel::process {
 using CommandEnvs = sys_common::process::CommandEnvs;
 
 // The arguments after argument zero, as platform strings.
-class VREL_API CommandArgs {
+class VREL_API CommandArgs : public iter::NextRange<CommandArgs> {
  public:
   explicit CommandArgs(Slice<CString> args) noexcept : args_(args) {}
   Option<OsStr> next() noexcept {
@@ -72,9 +73,6 @@ class VREL_API CommandArgs {
   }
   usize len() const noexcept { return args_.len(); }
   bool is_empty() const noexcept { return args_.is_empty(); }
-
-  auto begin() { return collections::btree_map_internal::Cursor<CommandArgs, false>(*this); }
-  collections::btree_map_internal::CursorEnd end() const { return {}; }
 
  private:
   Slice<CString> args_;

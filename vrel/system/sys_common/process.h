@@ -16,6 +16,7 @@
 
 #include "vrel/alloc/collections/btree/map.h"
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/iter/next_range.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
 #include "vrel/core/types.h"
@@ -27,7 +28,7 @@
 namespace vrel::sys_common::process {
 
 // Each change in key order: (key, the new value, or nothing for a removal).
-class VREL_API CommandEnvs {
+class VREL_API CommandEnvs : public iter::NextRange<CommandEnvs> {
   using Iter = collections::BTreeMap<OsString, Option<OsString>>::Iter;
 
  public:
@@ -36,9 +37,6 @@ class VREL_API CommandEnvs {
   Option<std::pair<OsStr, Option<OsStr>>> next_back() noexcept;
   usize len() const noexcept { return it_.len(); }
   bool is_empty() const noexcept { return it_.len() == 0; }
-
-  auto begin() { return collections::btree_map_internal::Cursor<CommandEnvs, false>(*this); }
-  collections::btree_map_internal::CursorEnd end() const { return {}; }
 
  private:
   Iter it_;

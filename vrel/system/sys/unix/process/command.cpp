@@ -53,11 +53,16 @@ io::Result<Stdio::ToChild> Stdio::to_child_stdio(bool readable) const {
 
 // ---- Command --------------------------------------------------------------------------------
 
+namespace {
+// What a text holding a NUL is kept as, so that the command still shows where it was.
+VREL_COLD CString placeholder() { return CString::new_(Str("<string-with-nul>")).unwrap(); }
+}  // namespace
+
 CString Command::os2c(OsStr s) {
   Result<CString, NulError> c = CString::new_(s.as_bytes());
   if (VREL_LIKELY(c.is_ok())) return std::move(c).unwrap_unchecked();
   saw_nul_ = true;
-  return CString::new_(Str("<string-with-nul>")).unwrap();
+  return placeholder();
 }
 
 Command::Command(OsStr program) : program_(os2c(program)) {
@@ -85,7 +90,9 @@ void Command::cwd(OsStr dir) { cwd_ = os2c(dir); }
 bool Command::program_is_path() const noexcept { return memchr::memchr('/', program_.as_bytes()).is_some(); }
 
 io::Result<Command::Io> Command::setup_io(Stdio::Kind default_, bool needs_stdin) const {
-  const Stdio fallback = Stdio::of(default_);
+  const Stdio fallback = default_ == Stdio::Kind::MakePipe ? Stdio::make_pipe()
+                         : default_ == Stdio::Kind::Null   ? Stdio::null()
+                                                           : Stdio::inherit();
   const Stdio null = Stdio::null();
   const Stdio& in = stdin_.is_some() ? *stdin_ : (needs_stdin ? fallback : null);
   const Stdio& out = stdout_.is_some() ? *stdout_ : fallback;

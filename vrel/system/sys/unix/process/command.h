@@ -113,7 +113,6 @@ class VREL_API Stdio {
   static Stdio null() noexcept { return Stdio(Kind::Null); }
   static Stdio make_pipe() noexcept { return Stdio(Kind::MakePipe); }
   static Stdio fd(FileDesc&& fd) noexcept { return Stdio(std::move(fd)); }
-  static Stdio of(Kind k) noexcept { return Stdio(k); }  // not `Fd`
 
   Kind kind() const noexcept { return kind_; }
 
@@ -206,7 +205,8 @@ class VREL_API Command {
   bool program_is_path() const noexcept;
 
   // The streams' settings made real: standard input uses its own setting, else `default_`
-  // when `needs_stdin`, else Null; the others their own or `default_`.
+  // when `needs_stdin`, else Null; the others their own or `default_` (which is never `Fd`: a
+  // descriptor is a setting of its own; `Fd` there counts as Inherit).
   struct Io {
     StdioPipes ours;
     ChildPipes theirs;

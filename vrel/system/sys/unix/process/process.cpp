@@ -30,6 +30,10 @@ VREL_COLD io::Error nul_in_data() {
   return io::Error::new_(io::ErrorKind::InvalidInput, "nul byte found in provided data");
 }
 
+VREL_COLD io::Error kill_exited() {
+  return io::Error::new_(io::ErrorKind::InvalidInput, "invalid argument: can't kill an exited process");
+}
+
 // The platform spawn interface reports failure as its result, not through errno.
 io::Result<Unit> cvt_nz(int r) noexcept {
   if (VREL_LIKELY(r == 0)) return Ok();
@@ -261,8 +265,7 @@ io::Result<Process> fork_exec(Command& cmd, const ChildPipes& theirs, const CStr
 
 io::Result<Unit> Process::kill() {
   // Once reaped, the number may already name another process.
-  if (status_.is_some())
-    return Err(io::Error::new_(io::ErrorKind::InvalidInput, "invalid argument: can't kill an exited process"));
+  if (status_.is_some()) return Err(kill_exited());
   VREL_TRY(cvt(::kill(pid_, SIGKILL)));
   return Ok();
 }
