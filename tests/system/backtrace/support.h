@@ -43,7 +43,7 @@ class TempDir {
   std::string path_;
 };
 
-struct Run {
+struct RunResult {
   int status = -1;
   std::string out;
   bool ok() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
@@ -51,9 +51,9 @@ struct Run {
 
 // Runs `argv` (found on PATH) with standard input from `stdin_file` (or /dev/null), standard
 // output collected and standard error into `stderr_file` (or /dev/null).
-inline Run run(const std::vector<std::string>& argv, const std::string& stdin_file = "",
+inline RunResult run(const std::vector<std::string>& argv, const std::string& stdin_file = "",
                const std::string& stderr_file = "") {
-  Run r;
+  RunResult r;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return r;
   posix_spawn_file_actions_t fa;
@@ -141,7 +141,7 @@ inline std::vector<Chain> llvm_symbolize(const std::string& object, const std::v
   }
   const std::string in = scratch_dir + "/addresses.txt";
   write_file(in, input);
-  Run r = run({llvm_tool("llvm-symbolizer"), "--inlines", "--no-demangle", "--functions=linkage",
+  RunResult r = run({llvm_tool("llvm-symbolizer"), "--inlines", "--no-demangle", "--functions=linkage",
                "--output-style=LLVM", "--obj=" + object},
               in);
   EXPECT_TRUE(r.ok()) << "llvm-symbolizer failed";
@@ -181,4 +181,8 @@ inline std::vector<Chain> llvm_symbolize(const std::string& object, const std::v
   return out;
 }
 
+}  // namespace symtest
+
+namespace symtest {
+inline void PrintTo(const Frame& f, std::ostream* os) { *os << show(Chain{f}); }
 }  // namespace symtest

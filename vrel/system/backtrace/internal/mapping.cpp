@@ -145,7 +145,13 @@ Option<Box<Mapping>> Mapping::open_object(Slice<u8> path, Option<Slice<u8>> memb
   return m;
 }
 
-usize Mapping::frames(u64 addr, void (*f)(void*, const Found&), void* ctx) {
+namespace {
+bool is_mangled(Slice<u8> n) noexcept {
+  return (n.len() >= 2 && n[0] == '_' && n[1] == 'Z') || (n.len() >= 3 && n[0] == '_' && n[1] == '_' && n[2] == 'Z');
+}
+}  // namespace
+
+usize Mapping::frames(u64 addr, void (*f)(void*, const Found&), void* ctx, const macho::Symbol* symbol) {
   if (!dwarf_) return 0;
   return (*dwarf_)->find_frames(addr, [&](const dwarf::Frame& fr) {
     Found fd;
@@ -155,11 +161,20 @@ usize Mapping::frames(u64 addr, void (*f)(void*, const Found&), void* ctx) {
     fd.column = fr.column;
     // A function entry without a linkage name (virtual members, a lambda's invoker, names the
     // compiler spelled with their template arguments) names only the bare function; the
-    // symbol that starts within the same stretch of code is the function's full name.
+    // mangled symbol that starts within the same stretch of code is its full name. Code that
+    // no function entry covers takes whatever symbol starts there.
     if (fr.outermost && (fr.plain_name || !fr.name)) {
       Slice<u8> name;
       u64 at;
-      if (search_symtab(addr, name, at) && at >= fr.range_begin) fd.name = name;
+      bool have = false;
+      if (symbol != nullptr) {
+        name = symbol->name;
+        at = symbol->addr;
+        have = true;
+      } else {
+        have = search_symtab(addr, name, at);
+      }
+      if (have && at >= fr.range_begin && (!fr.name || is_mangled(name))) fd.name = name;
     }
     f(ctx, fd);
   });
@@ -209,7 +224,12 @@ usize Mapping::resolve(u64 addr, void (*f)(void* ctx, const Found& found), void*
       if (Mapping* obj = object_mapping(e->object); obj != nullptr && obj->macho_) {
         // The function's address in the object file, as far from its symbol as in the image.
         Option<u64> at = obj->macho_->symbol_address(e->name);
-        if (at) n = obj->frames(addr - e->address + *at, f, ctx);
+        if (at) {
+          // The debug map's name for the function stands in for the object's symbol table,
+          // which is ordered by name.
+          const macho::Symbol sym{e->name, *at, true};
+          n = obj->frames(addr - e->address + *at, f, ctx, &sym);
+        }
         if (n > 0) return n;
       }
     }

@@ -91,7 +91,9 @@ class Mapping {
   static Option<Box<Mapping>> from_macho(sys::unix::Mmap&& map, Slice<u8> image);
   static Option<Box<Mapping>> load_dsym(Slice<u8> dir, const macho::Uuid& uuid);
   void build_macho_context(const macho::Header& h);
-  usize frames(u64 addr, void (*f)(void*, const Found&), void* ctx);
+  // The frames of the debug information at `addr`; `symbol`, when given, is the symbol the
+  // address lies in (else the symbol table is searched).
+  usize frames(u64 addr, void (*f)(void*, const Found&), void* ctx, const macho::Symbol* symbol = nullptr);
   // The nearest symbol at or below `addr`: its name and address.
   bool search_symtab(u64 addr, Slice<u8>& name, u64& at) const noexcept;
   Mapping* object_mapping(u32 index);
