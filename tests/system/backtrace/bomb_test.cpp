@@ -1,0 +1,20 @@
+// A panic escaping a resolve callback ends the process: the resolver's guard panics while the
+// first panic unwinds.
+#include "tests/support/child.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+TEST(ResolveCallback, PanicEndsTheProcess) {
+  vrel_test::Outcome o = vrel_test::run_program("symbolize_child");
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("panicked at 'from the callback'"), std::string::npos) << o;
+  EXPECT_NE(o.err.find("panicked at 'cannot panic during the backtrace function'"), std::string::npos) << o;
+  EXPECT_NE(o.err.find("thread panicked while panicking. aborting."), std::string::npos) << o;
+}
+
+}  // namespace
