@@ -156,8 +156,9 @@ TEST_F(ElfFixtures, SeparateDebugFileByDebugLink) {
   ASSERT_TRUE(run({"mkdir", "-p", at("linked/.debug")}).ok());
   ASSERT_TRUE(run({"strip", "--strip-all", exe, "-o", at("linked/bylink")}).ok());
   ASSERT_TRUE(run({"objcopy", "--add-gnu-debuglink=" + at("bylink.debug"), at("linked/bylink")}).ok());
+  const std::string no_debug_dir = at("no-such-debug-dir");
   MappingOptions opts;
-  opts.debug_dir = bytes(at("no-such-debug-dir"));
+  opts.debug_dir = bytes(no_debug_dir);
 
   // In the image's .debug folder.
   ASSERT_TRUE(run({"cp", at("bylink.debug"), at("linked/.debug/bylink.debug")}).ok());

@@ -19,6 +19,11 @@ using vrel::Slice;
 using vrel::u8;
 
 Slice<u8> raw(const std::string& s) { return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size()); }
+// (Literals are viewed where they are, so that a view may outlive the statement.)
+template <size_t N>
+Slice<u8> raw(const char (&s)[N]) {
+  return Slice<u8>(reinterpret_cast<const u8*>(s), N - 1);
+}
 std::string str(Slice<u8> s) { return std::string(reinterpret_cast<const char*>(s.data()), s.len()); }
 
 TEST(Reader, ReadsNothingPastTheEnd) {

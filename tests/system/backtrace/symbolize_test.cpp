@@ -20,6 +20,11 @@ using vrel::backtrace::SymbolName;
 using vrel_test::show;
 
 Slice<u8> raw(const std::string& s) { return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size()); }
+// (Literals are viewed where they are, so that a view may outlive the statement.)
+template <size_t N>
+Slice<u8> raw(const char (&s)[N]) {
+  return Slice<u8>(reinterpret_cast<const u8*>(s), N - 1);
+}
 
 [[gnu::noinline]] int target_function(int x) {
   asm volatile("" ::: "memory");

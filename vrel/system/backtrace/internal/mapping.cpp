@@ -205,15 +205,24 @@ bool Mapping::search_symtab(u64 addr, Slice<u8>& name, u64& at) const noexcept {
   return true;
 }
 
+Mapping::~Mapping() {
+  for (ObjectSlot& slot : objects_)
+    if (slot.mapping != nullptr) (void)Box<Mapping>::from_raw(slot.mapping);
+}
+
 Mapping* Mapping::object_mapping(u32 index) {
   if (index >= objects_.len()) return nullptr;
   ObjectSlot& slot = objects_[index];
   if (slot.state == 0) {
     const macho::ObjectFile& of = macho_->objects()[index];
-    slot.mapping = open_object(of.path, of.member);
-    slot.state = slot.mapping ? 2 : 1;
+    Option<Box<Mapping>> m = open_object(of.path, of.member);
+    slot.state = 1;
+    if (m) {
+      slot.mapping = m->into_raw();
+      slot.state = 2;
+    }
   }
-  return slot.state == 2 ? slot.mapping->get() : nullptr;
+  return slot.mapping;
 }
 
 usize Mapping::resolve(u64 addr, void (*f)(void* ctx, const Found& found), void* ctx) {

@@ -56,6 +56,7 @@ class Mapping {
 
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;
+  ~Mapping();
 
   template <class F>
   usize resolve(u64 addr, F&& f) {
@@ -78,9 +79,11 @@ class Mapping {
     u64 addr;
     bool global;
   };
+  // (The parsed object is owned through a plain pointer: a box of the type being defined
+  // cannot be named inside it.)
   struct ObjectSlot {
-    u8 state = 0;  // 0 not tried, 1 absent, 2 parsed
-    Option<Box<Mapping>> mapping;
+    u8 state = 0;  // 0 not tried, 1 absent, 2 parsed and owned by `mapping`
+    Mapping* mapping = nullptr;
   };
 
   template <class>
