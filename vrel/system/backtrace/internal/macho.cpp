@@ -329,21 +329,22 @@ bool image_segments(const u8* image, u64 slide, Vec<ImageSegment>& out, u64& bia
   Option<Header> h = parse_thin(Slice<u8>(image, hs + sizeofcmds));
   if (!h) return false;
   out.clear();
-  Option<usize> text;
-  bool text_at_zero = false;
+  usize text = 0;
+  bool has_text = false, text_at_zero = false;
   const bool ok = for_each_command(*h, [&](u32 cmd, Reader r) {
     Segment seg;
     if (!read_segment(*h, cmd, r, seg)) return;
     if (bytes_eq(name16(seg.name), "__TEXT")) {
       text = out.len();
+      has_text = true;
       if (seg.fileoff == 0 && seg.filesize != 0) text_at_zero = true;
     }
     out.push(ImageSegment{seg.vmaddr, seg.vmsize});
   });
   if (!ok) return false;
   bias = slide;
-  if (!text_at_zero && text) {
-    const u64 t = out[*text].vmaddr;
+  if (!text_at_zero && has_text) {
+    const u64 t = out[text].vmaddr;
     for (ImageSegment& s : out) s.vmaddr -= t;
     bias += t;
   }

@@ -40,6 +40,9 @@ bool LineTable::parse_entries_v5(Reader& r, const Sections& s, const UnitHeader&
   Encoding enc = unit.enc;
   enc.dwarf64 = offset_size == 8;
   for (u64 n = 0; n < count; ++n) {
+    // An entry of no bytes at all (no formats, or only implicit ones) cannot be told from the
+    // next: the count would then stand for nothing read.
+    const u8* start = r.pos();
     Slice<u8> path;
     u64 dir = 0;
     for (u8 i = 0; i < nfmt; ++i) {
@@ -51,6 +54,7 @@ bool LineTable::parse_entries_v5(Reader& r, const Sections& s, const UnitHeader&
         (void)attr_udata(v, dir);
       }
     }
+    if (r.pos() == start) return false;
     if (files) {
       files_.push(FileEntry{path, dir});
     } else {
