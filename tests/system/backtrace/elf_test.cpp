@@ -2,9 +2,9 @@
 // (versions 2 to 5, 64-bit DWARF, gcc's and clang's choices of forms), each resolved at every
 // code address through a `Mapping` and compared with llvm-symbolizer; and the separate debug
 // file, found by build ID or by debug link, with its checks.
-#include "vrel/system/backtrace/internal/mapping.h"
 
 #include "tests/system/backtrace/elf_oracle.h"
+#include "tests/system/backtrace/mapping_support.h"
 
 namespace {
 
@@ -14,11 +14,6 @@ using vrel::u8;
 using vrel::backtrace_internal::Found;
 using vrel::backtrace_internal::Mapping;
 using vrel::backtrace_internal::MappingOptions;
-
-Slice<u8> bytes(const std::string& s) { return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size()); }
-std::string text(vrel::Option<Slice<u8>> b) {
-  return b ? std::string(reinterpret_cast<const char*>(b->data()), b->len()) : std::string();
-}
 
 // A program with static and inline functions, inlined calls two deep, a C++ namespace and a
 // template, split over two translation units.
@@ -70,17 +65,6 @@ class ElfFixtures : public ::testing::Test {
 };
 
 TempDir* ElfFixtures::dir_ = nullptr;
-
-Chain resolve_in(Mapping& m, uint64_t addr, bool* symtab = nullptr) {
-  Chain c;
-  bool st = false;
-  m.resolve(addr, [&](const Found& f) {
-    c.push_back(Frame{text(f.name), text(f.file), f.line, f.column});
-    st = f.symtab;
-  });
-  if (symtab) *symtab = st;
-  return c;
-}
 
 // Every address of the file's code, through a fresh mapping of `image`, against the oracle on
 // `oracle` (the same file, or the unstripped original of a stripped one).

@@ -4,11 +4,10 @@
 // stripped image, and objects of both widths in both byte orders. Every address of each
 // image's code is resolved and compared with llvm-symbolizer on the dsymutil bundle of the
 // same image (or on the object file itself).
-#include "vrel/system/backtrace/internal/mapping.h"
 #include "vrel/system/backtrace/internal/macho.h"
 #include "vrel/system/sys/unix/mmap.h"
 
-#include "tests/system/backtrace/support.h"
+#include "tests/system/backtrace/mapping_support.h"
 
 #include <cstring>
 #include <map>
@@ -24,11 +23,6 @@ using vrel::u8;
 using vrel::backtrace_internal::Found;
 using vrel::backtrace_internal::Mapping;
 namespace macho = vrel::backtrace_internal::macho;
-
-Slice<u8> bytes(const std::string& s) { return Slice<u8>(reinterpret_cast<const u8*>(s.data()), s.size()); }
-std::string text(vrel::Option<Slice<u8>> b) {
-  return b ? std::string(reinterpret_cast<const char*>(b->data()), b->len()) : std::string();
-}
 
 constexpr const char* A_C = R"(static int helper(int x) { return x * 3 + 1; }
 static inline __attribute__((always_inline)) int deep(int x) { return helper(x) ^ (x >> 2); }
@@ -192,17 +186,6 @@ std::map<uint64_t, std::string> symbols(const std::string& file) {
   std::string addr, type, name;
   while (in >> addr >> type >> name) out.emplace(std::stoull(addr, nullptr, 16), name);
   return out;
-}
-
-Chain resolve_in(Mapping& m, uint64_t addr, bool* symtab = nullptr) {
-  Chain c;
-  bool st = false;
-  m.resolve(addr, [&](const Found& f) {
-    c.push_back(Frame{text(f.name), text(f.file), f.line, f.column});
-    st = f.symtab;
-  });
-  if (symtab) *symtab = st;
-  return c;
 }
 
 std::vector<unsigned long> every_address(std::pair<uint64_t, uint64_t> r) {

@@ -268,20 +268,7 @@ Option<Slice<u8>> Object::section(Slice<u8> name) const noexcept {
 
 const Symbol* Object::search_symtab(u64 addr) const noexcept {
   if (by_name_) return nullptr;
-  usize lo = 0, hi = syms_.len();
-  while (lo < hi) {
-    const usize mid = lo + (hi - lo) / 2;
-    if (syms_[mid].addr <= addr) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  if (lo == 0) return nullptr;
-  // Of several symbols at one address, the first in the order above.
-  usize i = lo - 1;
-  while (i > 0 && syms_[i - 1].addr == syms_[i].addr) --i;
-  return &syms_[i];
+  return nearest_symbol(syms_.as_slice(), addr);
 }
 
 Option<u64> Object::symbol_address(Slice<u8> name) const noexcept {
@@ -290,29 +277,13 @@ Option<u64> Object::symbol_address(Slice<u8> name) const noexcept {
       if (s.name == name) return s.addr;
     return None;
   }
-  usize lo = 0, hi = syms_.len();
-  while (lo < hi) {
-    const usize mid = lo + (hi - lo) / 2;
-    if (compare_bytes(syms_[mid].name, name) < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const usize lo = partition_point(syms_.len(), [&](usize i) { return compare_bytes(syms_[i].name, name) < 0; });
   if (lo < syms_.len() && syms_[lo].name == name) return syms_[lo].addr;
   return None;
 }
 
 const ObjectMapEntry* Object::object_map_entry(u64 addr) const noexcept {
-  usize lo = 0, hi = map_.len();
-  while (lo < hi) {
-    const usize mid = lo + (hi - lo) / 2;
-    if (map_[mid].address <= addr) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const usize lo = partition_point(map_.len(), [&](usize i) { return map_[i].address <= addr; });
   if (lo == 0) return nullptr;
   const ObjectMapEntry& e = map_[lo - 1];
   if (e.size != 0 && addr - e.address >= e.size) return nullptr;

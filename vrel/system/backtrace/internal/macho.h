@@ -16,6 +16,7 @@
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/types.h"
 #include "vrel/system/backtrace/internal/reader.h"
+#include "vrel/system/backtrace/internal/search.h"
 
 #include <type_traits>
 
@@ -114,11 +115,7 @@ struct Section {
   u32 offset, flags;
 };
 
-struct Symbol {
-  Slice<u8> name;
-  u64 addr;
-  bool external;  // visible outside its object file
-};
+using Symbol = SymtabEntry;
 
 // Where an address range of an image came from: the function `name` of object file `object`.
 struct ObjectMapEntry {

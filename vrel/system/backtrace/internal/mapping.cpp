@@ -69,7 +69,7 @@ Option<Box<Mapping>> Mapping::open_elf(sys::unix::Mmap&& map, Slice<u8> path, co
   // are aliases the library keeps for itself.
   slice::sort_by(m->elf_syms_, [](const SymtabEntry& a, const SymtabEntry& b) {
     if (a.addr != b.addr) return a.addr <=> b.addr;
-    return static_cast<int>(b.global) <=> static_cast<int>(a.global);
+    return static_cast<int>(b.external) <=> static_cast<int>(a.external);
   });
   m->dwarf_ = Box<dwarf::Context>::make(sections_of([&](Slice<u8> n) { return dwarf_file.section(n); }, false));
   return m;
@@ -188,20 +188,10 @@ bool Mapping::search_symtab(u64 addr, Slice<u8>& name, u64& at) const noexcept {
     at = s->addr;
     return true;
   }
-  usize lo = 0, hi = elf_syms_.len();
-  while (lo < hi) {
-    const usize mid = lo + (hi - lo) / 2;
-    if (elf_syms_[mid].addr <= addr) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  if (lo == 0) return false;
-  usize i = lo - 1;
-  while (i > 0 && elf_syms_[i - 1].addr == elf_syms_[i].addr) --i;
-  name = elf_syms_[i].name;
-  at = elf_syms_[i].addr;
+  const SymtabEntry* s = nearest_symbol(elf_syms_.as_slice(), addr);
+  if (s == nullptr) return false;
+  name = s->name;
+  at = s->addr;
   return true;
 }
 

@@ -74,11 +74,6 @@ class Mapping {
   usize objects_absent() const noexcept;
 
  private:
-  struct SymtabEntry {
-    Slice<u8> name;
-    u64 addr;
-    bool global;
-  };
   // (The parsed object is owned through a plain pointer: a box of the type being defined
   // cannot be named inside it.)
   struct ObjectSlot {

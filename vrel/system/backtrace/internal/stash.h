@@ -1,5 +1,5 @@
 // `Stash`: what a parsed image needs to keep alive besides its own file: further mapped files
-// (a separate debug file, an archive) and byte buffers built while reading.
+// (a separate debug file).
 //
 //   Slice<u8> bytes = stash.cache_mmap(std::move(map));   // valid as long as the stash
 //
@@ -22,12 +22,6 @@ class Stash {
   Stash(const Stash&) = delete;
   Stash& operator=(const Stash&) = delete;
 
-  // A zeroed buffer of `size` bytes.
-  SliceMut<u8> allocate(usize size) {
-    buffers_.push(Vec<u8>::from_elem(0, size));
-    Vec<u8>& b = buffers_[buffers_.len() - 1];
-    return b.as_mut_slice();
-  }
   // Keeps the mapping; its bytes stay where they are.
   Slice<u8> cache_mmap(sys::unix::Mmap&& map) {
     mmaps_.push(std::move(map));
@@ -35,8 +29,7 @@ class Stash {
   }
 
  private:
-  // (A buffer's bytes stay put when the list of buffers grows; only the owners move.)
-  Vec<Vec<u8>> buffers_;
+  // (A mapping's bytes stay put when the list grows; only the owners move.)
   Vec<sys::unix::Mmap> mmaps_;
 };
 

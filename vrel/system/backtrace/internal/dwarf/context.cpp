@@ -2,6 +2,7 @@
 
 #include "vrel/alloc/slice/sort.h"
 #include "vrel/system/backtrace/internal/dwarf/constants.h"
+#include "vrel/system/backtrace/internal/search.h"
 
 namespace vrel::backtrace_internal::dwarf {
 
@@ -166,30 +167,14 @@ FunctionTable* Context::funcs(Unit& u) {
 }
 
 Context::Unit* Context::unit_at(u64 die_offset) noexcept {
-  usize lo = 0, hi = units_.len();
-  while (lo < hi) {
-    const usize mid = lo + (hi - lo) / 2;
-    if (units_[mid].h.offset <= die_offset) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const usize lo = partition_point(units_.len(), [&](usize i) { return units_[i].h.offset <= die_offset; });
   if (lo == 0) return nullptr;
   Unit& u = units_[lo - 1];
   return die_offset < u.h.end ? &u : nullptr;
 }
 
 usize Context::find_frames(u64 addr, void (*f)(void*, const Frame&), void* ctx) {
-  usize lo = 0, hi = ranges_.len();
-  while (lo < hi) {
-    const usize mid = lo + (hi - lo) / 2;
-    if (ranges_[mid].begin <= addr) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const usize lo = partition_point(ranges_.len(), [&](usize i) { return ranges_[i].begin <= addr; });
   // Units whose ranges contain the address, the one starting nearest below it first.
   for (usize j = lo; j-- > 0 && max_end_[j] > addr;) {
     if (addr >= ranges_[j].end) continue;

@@ -2,6 +2,7 @@
 
 #include "vrel/alloc/slice/sort.h"
 #include "vrel/system/backtrace/internal/dwarf/constants.h"
+#include "vrel/system/backtrace/internal/search.h"
 
 namespace vrel::backtrace_internal::dwarf {
 
@@ -183,15 +184,7 @@ void FunctionTable::build(const Sections& s, const UnitHeader& u, const Abbrevs&
 }
 
 Function* FunctionTable::find(u64 addr, Range* range) noexcept {
-  usize lo = 0, hi = by_addr_.len();
-  while (lo < hi) {
-    const usize mid = lo + (hi - lo) / 2;
-    if (by_addr_[mid].begin <= addr) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const usize lo = partition_point(by_addr_.len(), [&](usize i) { return by_addr_[i].begin <= addr; });
   u32 best = NONE;
   usize best_j = 0;
   for (usize j = lo; j-- > 0 && max_end_[j] > addr;) {

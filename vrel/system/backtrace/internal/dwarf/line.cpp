@@ -2,6 +2,7 @@
 
 #include "vrel/alloc/slice/sort.h"
 #include "vrel/system/backtrace/internal/dwarf/constants.h"
+#include "vrel/system/backtrace/internal/search.h"
 
 namespace vrel::backtrace_internal::dwarf {
 
@@ -225,30 +226,14 @@ void LineTable::run(Reader& r, u8 addr_size, u8 min_inst, u8 max_ops, i8 line_ba
 
 const LineRow* LineTable::find(u64 addr, u64* seq_start, u64* seq_end) const noexcept {
   // The last sequence starting at or below the address, which must contain it.
-  usize lo = 0, hi = seqs_.len();
-  while (lo < hi) {
-    const usize mid = lo + (hi - lo) / 2;
-    if (seqs_[mid].start <= addr) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const usize lo = partition_point(seqs_.len(), [&](usize i) { return seqs_[i].start <= addr; });
   if (lo == 0) return nullptr;
   const Sequence& q = seqs_[lo - 1];
   if (addr >= q.end) return nullptr;
   if (seq_start != nullptr) *seq_start = q.start;
   if (seq_end != nullptr) *seq_end = q.end;
   const LineRow* rows = rows_.data() + q.first;
-  usize a = 0, b = q.count;
-  while (a < b) {
-    const usize mid = a + (b - a) / 2;
-    if (rows[mid].addr <= addr) {
-      a = mid + 1;
-    } else {
-      b = mid;
-    }
-  }
+  const usize a = partition_point(q.count, [&](usize i) { return rows[i].addr <= addr; });
   return a == 0 ? nullptr : &rows[a - 1];
 }
 

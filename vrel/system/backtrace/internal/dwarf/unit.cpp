@@ -112,6 +112,23 @@ int fixed_form_size(u16 form, const Encoding& enc) noexcept {
   }
 }
 
+namespace {
+// Forms whose value is one unsigned LEB128 number.
+bool is_uleb_form(u16 form) noexcept {
+  switch (form) {
+    case DW_FORM_udata:
+    case DW_FORM_ref_udata:
+    case DW_FORM_strx:
+    case DW_FORM_addrx:
+    case DW_FORM_rnglistx:
+    case DW_FORM_loclistx:
+    case DW_FORM_GNU_addr_index:
+    case DW_FORM_GNU_str_index: return true;
+    default: return false;
+  }
+}
+}  // namespace
+
 bool read_value(Reader& r, u16 form, i64 implicit, const Encoding& enc, Value& out) noexcept {
   // An indirect form names the real one in the data; a chain of them is malformed.
   for (int hops = 0; form == DW_FORM_indirect; ++hops) {
@@ -121,15 +138,11 @@ bool read_value(Reader& r, u16 form, i64 implicit, const Encoding& enc, Value& o
   }
   out.form = form;
   out.bytes = Slice<u8>();
+  if (is_uleb_form(form)) {
+    out.v = r.uleb();
+    return !r.failed();
+  }
   switch (form) {
-    case DW_FORM_udata:
-    case DW_FORM_ref_udata:
-    case DW_FORM_strx:
-    case DW_FORM_addrx:
-    case DW_FORM_rnglistx:
-    case DW_FORM_loclistx:
-    case DW_FORM_GNU_addr_index:
-    case DW_FORM_GNU_str_index: out.v = r.uleb(); break;
     case DW_FORM_sdata: out.v = static_cast<u64>(r.sleb()); break;
     case DW_FORM_implicit_const: out.v = static_cast<u64>(implicit); break;
     case DW_FORM_flag_present: out.v = 1; break;
@@ -156,21 +169,12 @@ bool skip_value(Reader& r, u16 form, const Encoding& enc) noexcept {
     r.skip(static_cast<u64>(size));
     return !r.failed();
   }
-  switch (form) {
-    case DW_FORM_udata:
-    case DW_FORM_sdata:
-    case DW_FORM_ref_udata:
-    case DW_FORM_strx:
-    case DW_FORM_addrx:
-    case DW_FORM_rnglistx:
-    case DW_FORM_loclistx:
-    case DW_FORM_GNU_addr_index:
-    case DW_FORM_GNU_str_index: r.skip_leb(); return !r.failed();
-    default: {
-      Value v;
-      return read_value(r, form, 0, enc, v);
-    }
+  if (is_uleb_form(form) || form == DW_FORM_sdata) {
+    r.skip_leb();
+    return !r.failed();
   }
+  Value v;
+  return read_value(r, form, 0, enc, v);
 }
 
 bool is_unit_ref(u16 form) noexcept {
