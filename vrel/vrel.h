@@ -65,6 +65,8 @@
 #include "vrel/core/unicode/unicode_data.h"
 #include "vrel/panic_unwind/any_box.h"
 #include "vrel/panic_unwind/try_call.h"
+#include "vrel/system/backtrace/lock.h"
+#include "vrel/system/backtrace/symbolize.h"
 #include "vrel/system/error/boxed.h"
 #include "vrel/system/error/error.h"
 #include "vrel/system/ffi/c_str.h"
