@@ -139,7 +139,7 @@ void demangled(const char* name, Sink& sink) {
 }
 
 // A scope's name as the debug information gives it: the linkage name through abstract origins
-// and specifications, else the plain name.
+// and DW_AT_specification links, else the plain name.
 const char* die_name(Dwarf_Die* die) {
   Dwarf_Attribute a;
   if (dwarf_attr_integrate(die, DW_AT_linkage_name, &a) != nullptr) return dwarf_formstring(&a);

@@ -78,20 +78,20 @@ void Context::read_unit_entry(Unit& u) {
   PcAttrs pc;
   Value comp_dir;
   bool has_comp_dir = false;
-  const AttrSpec* spec = ab->attrs(*a);
+  const AttrDef* def = ab->attrs(*a);
   Value low;
   bool has_low = false;
   for (u32 i = 0; i < a->attr_count; ++i) {
     Value v;
-    if (!read_value(r, spec[i].form, spec[i].implicit, u.h.enc, v)) return;
+    if (!read_value(r, def[i].form, def[i].implicit, u.h.enc, v)) return;
     u64 n;
-    switch (spec[i].name) {
+    switch (def[i].name) {
       case DW_AT_low_pc:
         low = v;
         has_low = true;
         break;
       case DW_AT_high_pc:
-      case DW_AT_ranges: (void)pc.take(s_, u.h, spec[i].name, v); break;
+      case DW_AT_ranges: (void)pc.take(s_, u.h, def[i].name, v); break;
       case DW_AT_comp_dir:
         comp_dir = v;
         has_comp_dir = true;
@@ -261,8 +261,8 @@ Option<Slice<u8>> Context::name_of(NameSlot& slot, u64 die, bool* plain) {
 }
 
 Option<Slice<u8>> Context::resolve_name(u64 die, bool& plain) {
-  // The entries to look at: the named one, then whatever its abstract origin and specification
-  // lead to, depth first, each at most once.
+  // The entries to look at: the named one, then whatever its DW_AT_abstract_origin and
+  // DW_AT_specification links lead to, depth first, each at most once.
   constexpr usize MAX = 16;
   u64 work[MAX];
   u64 seen[MAX];
@@ -279,18 +279,18 @@ Option<Slice<u8>> Context::resolve_name(u64 die, bool& plain) {
     Reader r = s_.reader_at(s_.info, off);
     const Abbrev* a = ab->get(r.uleb());
     if (r.failed() || a == nullptr) continue;
-    const AttrSpec* spec = ab->attrs(*a);
+    const AttrDef* def = ab->attrs(*a);
     u64 refs[2];
     usize nrefs = 0;
     for (u32 i = 0; i < a->attr_count; ++i) {
-      const u16 at = spec[i].name;
+      const u16 at = def[i].name;
       if (at != DW_AT_linkage_name && at != DW_AT_MIPS_linkage_name && at != DW_AT_name &&
           at != DW_AT_abstract_origin && at != DW_AT_specification) {
-        if (!skip_value(r, spec[i].form, u->h.enc)) break;
+        if (!skip_value(r, def[i].form, u->h.enc)) break;
         continue;
       }
       Value v;
-      if (!read_value(r, spec[i].form, spec[i].implicit, u->h.enc, v)) break;
+      if (!read_value(r, def[i].form, def[i].implicit, u->h.enc, v)) break;
       Slice<u8> text;
       if (at == DW_AT_linkage_name || at == DW_AT_MIPS_linkage_name) {
         if (attr_string(s_, u->h, v, text)) {

@@ -9,9 +9,9 @@
 // orders the units' address ranges. A unit's abbreviations, line table and function table are
 // built on its first lookup and kept for the next ones, which then allocate nothing (a file
 // path is joined once, the first time a frame needs it). Names are the entry's linkage name
-// (found through its abstract origin and specification when it has none itself), else its
-// plain name. The views handed to the callback point into the sections or the context and stay
-// valid as long as both do. Not safe for use by two threads at once.
+// (found through its DW_AT_abstract_origin and DW_AT_specification links when it has none
+// itself), else its plain name. The views handed to the callback point into the sections or
+// the context and stay valid as long as both do. Not safe for use by two threads at once.
 #pragma once
 
 #include "vrel/alloc/boxed.h"

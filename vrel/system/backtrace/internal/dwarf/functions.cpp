@@ -71,9 +71,9 @@ void FunctionTable::build(const Sections& s, const UnitHeader& u, const Abbrevs&
       if (a->fixed_size != Abbrev::VARIABLE) {
         r.skip(a->fixed_size);
       } else {
-        const AttrSpec* spec = abbrevs.attrs(*a);
+        const AttrDef* def = abbrevs.attrs(*a);
         for (u32 i = 0; i < a->attr_count; ++i)
-          if (!skip_value(r, spec[i].form, u.enc)) break;
+          if (!skip_value(r, def[i].form, u.enc)) break;
       }
       if (r.failed()) break;
       if (a->children) stack.push(Level{0, NONE, NONE, cur_func, cur_parent});
@@ -84,16 +84,16 @@ void FunctionTable::build(const Sections& s, const UnitHeader& u, const Abbrevs&
     Value origin_v, file_v;
     bool has_origin = false, has_file = false;
     u64 line = 0, column = 0;
-    const AttrSpec* spec = abbrevs.attrs(*a);
+    const AttrDef* def = abbrevs.attrs(*a);
     bool ok = true;
     for (u32 i = 0; i < a->attr_count; ++i) {
       Value v;
-      if (!read_value(r, spec[i].form, spec[i].implicit, u.enc, v)) {
+      if (!read_value(r, def[i].form, def[i].implicit, u.enc, v)) {
         ok = false;
         break;
       }
-      if (pc.take(s, u, spec[i].name, v)) continue;
-      switch (spec[i].name) {
+      if (pc.take(s, u, def[i].name, v)) continue;
+      switch (def[i].name) {
         case DW_AT_abstract_origin:
           origin_v = v;
           has_origin = true;

@@ -27,15 +27,15 @@ bool Abbrevs::parse(Slice<u8> section, u64 off, const Encoding& e, bool big_endi
       const u64 form = r.uleb();
       if (r.failed()) return false;
       if (name == 0 && form == 0) break;
-      AttrSpec spec{static_cast<u16>(name > 0xffff ? 0 : name), static_cast<u16>(form > 0xffff ? 0 : form), 0};
-      if (form == DW_FORM_implicit_const) spec.implicit = r.sleb();
-      const int size = fixed_form_size(spec.form, enc);
+      AttrDef def{static_cast<u16>(name > 0xffff ? 0 : name), static_cast<u16>(form > 0xffff ? 0 : form), 0};
+      if (form == DW_FORM_implicit_const) def.implicit = r.sleb();
+      const int size = fixed_form_size(def.form, enc);
       if (size < 0 || a.fixed_size == Abbrev::VARIABLE) {
         a.fixed_size = Abbrev::VARIABLE;
       } else {
         a.fixed_size += static_cast<u32>(size);
       }
-      attrs_.push(spec);
+      attrs_.push(def);
     }
     a.attr_count = static_cast<u32>(attrs_.len() - a.attr_begin);
     // Codes are nearly always 1, 2, 3, ...: index them directly while they stay small.

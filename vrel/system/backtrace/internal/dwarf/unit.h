@@ -1,7 +1,7 @@
 // The pieces of DWARF debugging information that every table is built from: the sections, a
 // unit's encoding, its abbreviation table, attribute values and the unit header itself.
 //
-//   dwarf::Value v;   if (dwarf::read_value(r, spec.form, spec.implicit, unit.enc, v)) ...;
+//   dwarf::Value v;   if (dwarf::read_value(r, def.form, def.implicit, unit.enc, v)) ...;
 //
 // Versions 2 to 5 are read, in 32-bit and 64-bit DWARF. Everything reads through a bounds-
 // checked `Reader`: a value that does not fit, an unknown form or a dangling reference makes
@@ -39,7 +39,7 @@ struct Encoding {
   bool operator==(const Encoding&) const noexcept = default;
 };
 
-struct AttrSpec {
+struct AttrDef {
   u16 name;
   u16 form;
   i64 implicit;  // the value of DW_FORM_implicit_const
@@ -72,7 +72,7 @@ class Abbrevs {
     }
     return get_sparse(code);
   }
-  const AttrSpec* attrs(const Abbrev& a) const noexcept { return attrs_.data() + a.attr_begin; }
+  const AttrDef* attrs(const Abbrev& a) const noexcept { return attrs_.data() + a.attr_begin; }
 
   u64 offset = 0;
   Encoding enc;
@@ -82,7 +82,7 @@ class Abbrevs {
   const Abbrev* get_sparse(u64 code) const noexcept;
 
   Vec<Abbrev> list_;
-  Vec<AttrSpec> attrs_;
+  Vec<AttrDef> attrs_;
   Vec<u32> dense_;  // index into list_ by code - 1, for the usual small, dense codes
 };
 
