@@ -15,7 +15,8 @@ Option<String> demangle_cxx(const CStr& mangled) {
   if (status == 0) {
     const usize n = std::strlen(out);
     // Identifiers are copied through as they are: text only if the name was.
-    Result<String, FromUtf8Error> t = String::from_utf8(Vec<u8>::from_slice(Slice<u8>(reinterpret_cast<const u8*>(out), n)));
+    Result<String, FromUtf8Error> t =
+        String::from_utf8(Vec<u8>::from_slice(Slice<u8>(reinterpret_cast<const u8*>(out), n)));
     if (t.is_ok()) s = std::move(t).unwrap_unchecked();
   }
   std::free(out);

@@ -3,8 +3,9 @@
 //
 //   vrel::Option<vrel::String> s = vrel::sys::unix::demangle_cxx(mangled.as_c_str());   // "f(int)"
 //
-// Nothing for a name the demangler refuses, or whose demangled form is not UTF-8. The text is copied into a `String`; the
-// demangler's own buffer is released before returning. Does not block.
+// Nothing for a name the demangler refuses, or whose demangled form is not UTF-8. The text is
+// copied into a `String`; the demangler's own buffer is released before returning. Does not
+// block.
 #pragma once
 
 #include "vrel/alloc/string.h"

@@ -65,7 +65,8 @@ void FunctionTable::build(const Sections& s, const UnitHeader& u, const Abbrevs&
     }
     const Abbrev* a = abbrevs.get(code);
     if (a == nullptr) break;
-    const bool wanted = !first && (a->tag == DW_TAG_subprogram || (a->tag == DW_TAG_inlined_subroutine && cur_func != NONE));
+    const bool wanted =
+        !first && (a->tag == DW_TAG_subprogram || (a->tag == DW_TAG_inlined_subroutine && cur_func != NONE));
     first = false;
     if (!wanted) {
       if (a->fixed_size != Abbrev::VARIABLE) {

@@ -2,7 +2,8 @@
 // the order of the debugging information, with their address ranges.
 //
 //   dwarf::FunctionTable t;   t.build(sections, unit, abbrevs);
-//   if (dwarf::Function* f = t.find(addr)) for (u32 i = t.innermost(*f, addr); i != dwarf::NONE; i = t.inl(i).parent) ...;
+//   if (dwarf::Function* f = t.find(addr))
+//     for (u32 i = t.innermost(*f, addr); i != dwarf::NONE; i = t.inl(i).parent) ...;
 //
 // Built in one walk over the unit's entries, on the unit's first lookup. For an address the
 // table answers as the debugging information nests: the function whose ranges contain it (the
