@@ -69,7 +69,7 @@ int resume() {
 int marker() {
   panic::set_hook([](const PanicInfo&) {
     void* frames[64];
-    const int n = backtrace(frames, 64);
+    const int n = ::backtrace(frames, 64);
     bool seen = false;
     for (int i = 0; i < n; ++i) {
       Dl_info d{};

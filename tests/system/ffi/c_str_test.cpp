@@ -107,6 +107,8 @@ TEST(CString, IntoConversions) {
   ASSERT_TRUE(bad.is_err());
   EXPECT_EQ(shown(bad.unwrap_err_unchecked()), "C string contained non-utf8 bytes");
   EXPECT_EQ(bad.unwrap_err_unchecked().utf8_error().valid_up_to(), 1u);
+  // The UTF-8 error is also the error's source.
+  EXPECT_EQ(shown(*bad.unwrap_err_unchecked().source()), "invalid utf-8 sequence of 1 bytes from index 1");
   EXPECT_EQ(std::move(bad).unwrap_err().into_cstring().as_bytes().len(), 2u);  // given back
 
   EXPECT_EQ(CString::new_(Str("ab")).unwrap().into_bytes().len(), 2u);
@@ -118,6 +120,26 @@ TEST(CString, IntoConversions) {
   CString copy = back;
   EXPECT_EQ(copy, back);
   EXPECT_NE(copy.as_ptr(), back.as_ptr());
+}
+
+TEST(CString, BoxedAndLiteral) {
+  // The box takes the owner's block as it is: bytes and NUL, no spare capacity.
+  CString c = CString::new_(Str("box")).unwrap();
+  const char* block = c.as_ptr();
+  BoxCStr b = std::move(c).into_boxed_c_str();
+  EXPECT_EQ(b.as_ptr(), block);
+  EXPECT_EQ(debug(b), "\"box\"");
+  EXPECT_EQ(b.as_c_str().to_bytes_with_nul().len(), 4u);
+  CString again = std::move(b).into_c_string();
+  EXPECT_EQ(again.as_ptr(), block);
+  EXPECT_EQ(BoxCStr().as_c_str().to_bytes_with_nul().len(), 1u);  // the single NUL
+  EXPECT_EQ(BoxCStr::from(CStr::from_ptr("v")).as_c_str(), CStr::from_ptr("v"));
+
+  // A literal is checked while compiling (one with an interior NUL does not compile: see
+  // tests/compile_fail/c_str_literal_nul.cpp).
+  static constexpr CStr lit = CStr::from_literal("/dev/null");
+  EXPECT_EQ(lit.to_bytes_with_nul().len(), 10u);
+  EXPECT_STREQ(lit.as_ptr(), "/dev/null");
 }
 
 }  // namespace

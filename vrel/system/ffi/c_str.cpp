@@ -63,7 +63,7 @@ fmt::Result fmt::Display<CString::IntoStringError>::fmt(const CString::IntoStrin
   return f.write_str(e.description());
 }
 fmt::Result fmt::Debug<CString::IntoStringError>::fmt(const CString::IntoStringError& e, fmt::Formatter& f) {
-  return f.debug_struct("IntoStringError").field("inner", e.inner_).field("error", e.error_).finish();
+  return f.debug_struct("IntoStringError").field("inner", e.inner_).field("error", e.error_.value).finish();
 }
 
 fmt::Result fmt::Debug<CStr>::fmt(const CStr& s, fmt::Formatter& f) {
@@ -75,14 +75,14 @@ fmt::Result fmt::Debug<CStr>::fmt(const CStr& s, fmt::Formatter& f) {
 // ---- CStr ---------------------------------------------------------------------------------
 
 CStr CStr::from_ptr(const char* p) noexcept {
-  return CStr(reinterpret_cast<const u8*>(p), std::strlen(p) + 1);
+  return CStr(p, std::strlen(p) + 1);
 }
 
 Result<CStr, FromBytesWithNulError> CStr::from_bytes_with_nul(Slice<u8> bytes) noexcept {
   Option<usize> nul = memchr::memchr(0, bytes);
   if (nul.is_none()) return Err(FromBytesWithNulError{FromBytesWithNulErrorKind::not_nul_terminated()});
   if (*nul + 1 != bytes.len()) return Err(FromBytesWithNulError{FromBytesWithNulErrorKind::interior_nul(*nul)});
-  return Ok(CStr(bytes.data(), bytes.len()));
+  return Ok(from_bytes_with_nul_unchecked(bytes));
 }
 
 Result<Str, str::Utf8Error> CStr::to_str() const noexcept { return str::from_utf8(to_bytes()); }

@@ -9,8 +9,9 @@
 // `to_bytes` leave the NUL out, the `_with_nul` forms include it. Construction never
 // truncates: bytes with an interior NUL are refused with the position of the first NUL and
 // handed back inside the error. A moved-from `CString` holds nothing and may only be assigned
-// or destroyed. A `CStr` is a view and must not outlive the bytes it views. Allocation failure
-// ends the process.
+// or destroyed. A `CStr` is a view and must not outlive the bytes it views. A `BoxCStr` owns a
+// heap block of exactly its bytes and the NUL (the default is the single NUL). Allocation
+// failure ends the process.
 #pragma once
 
 #include "vrel/alloc/string.h"
@@ -23,6 +24,7 @@
 #include "vrel/core/str/error.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
+#include "vrel/system/error/error.h"
 
 #include <compare>
 #include <utility>
@@ -94,6 +96,12 @@ class VREL_API FromVecWithNulError {
 };
 
 class CString;
+class BoxCStr;
+
+namespace c_str_internal {
+// Not constant: reaching it while checking a literal makes the literal a compile error.
+void literal_holds_a_nul_before_its_end();
+}  // namespace c_str_internal
 
 // A view of a C string: its bytes and the terminating NUL (length at least 1).
 class VREL_API CStr {
@@ -106,11 +114,22 @@ class VREL_API CStr {
   // `bytes` must hold exactly one NUL, as the last byte.
   static Result<CStr, FromBytesWithNulError> from_bytes_with_nul(Slice<u8> bytes) noexcept;
   // `bytes` is known to end in its only NUL.
-  static constexpr CStr from_bytes_with_nul_unchecked(Slice<u8> bytes) noexcept { return CStr(bytes.data(), bytes.len()); }
+  static CStr from_bytes_with_nul_unchecked(Slice<u8> bytes) noexcept {
+    return CStr(reinterpret_cast<const char*>(bytes.data()), bytes.len());
+  }
+  // A string literal, checked while compiling: a literal with a NUL before its end does not
+  // compile.
+  template <usize N>
+  static consteval CStr from_literal(const char (&s)[N]) {
+    for (usize i = 0; i + 1 < N; ++i)
+      if (s[i] == 0) c_str_internal::literal_holds_a_nul_before_its_end();
+    if (s[N - 1] != 0) c_str_internal::literal_holds_a_nul_before_its_end();
+    return CStr(s, N);
+  }
 
-  const char* as_ptr() const noexcept { return reinterpret_cast<const char*>(ptr_); }
-  Slice<u8> to_bytes() const noexcept { return Slice<u8>(ptr_, len_ - 1); }
-  Slice<u8> to_bytes_with_nul() const noexcept { return Slice<u8>(ptr_, len_); }
+  constexpr const char* as_ptr() const noexcept { return ptr_; }
+  Slice<u8> to_bytes() const noexcept { return Slice<u8>(reinterpret_cast<const u8*>(ptr_), len_ - 1); }
+  Slice<u8> to_bytes_with_nul() const noexcept { return Slice<u8>(reinterpret_cast<const u8*>(ptr_), len_); }
   // The bytes before the NUL as text, if they are UTF-8.
   Result<Str, str::Utf8Error> to_str() const noexcept;
   // The text with U+FFFD for each invalid sequence.
@@ -128,10 +147,10 @@ class VREL_API CStr {
   int compare(const CStr& o) const noexcept;
 
  private:
-  constexpr CStr(const u8* p, usize len) noexcept : ptr_(p), len_(len) {}
+  constexpr CStr(const char* p, usize len) noexcept : ptr_(p), len_(len) {}
 
-  static constexpr u8 NUL = 0;
-  const u8* ptr_;
+  static constexpr char NUL = 0;
+  const char* ptr_;
   usize len_;  // including the NUL
 };
 
@@ -177,6 +196,8 @@ class VREL_API CString {
 
   Vec<u8> into_bytes() &&;
   Vec<u8> into_bytes_with_nul() && noexcept;
+  // The same block as a boxed C string, no copy.
+  BoxCStr into_boxed_c_str() && noexcept;
   // Gives up ownership of the block; `from_raw` takes it back.
   char* into_raw() && noexcept;
   // The bytes before the NUL as a `String` if they are UTF-8; otherwise the error holds this
@@ -200,18 +221,56 @@ class VREL_API CString {
 
 static_assert(sizeof(CString) == 2 * sizeof(void*));
 
+// A C string in a heap block of exactly its bytes and the NUL.
+class VREL_API BoxCStr {
+ public:
+  using trivially_relocatable = void;
+
+  // The single NUL byte.
+  BoxCStr() : BoxCStr(CString().into_boxed_c_str()) {}
+  static BoxCStr from(CStr s) { return s.to_owned().into_boxed_c_str(); }
+  BoxCStr(BoxCStr&& o) noexcept : inner_(std::move(o.inner_)) {}
+  BoxCStr& operator=(BoxCStr&& o) noexcept {
+    inner_ = std::move(o.inner_);
+    return *this;
+  }
+  BoxCStr(const BoxCStr& o) : inner_(o.inner_) {}
+  BoxCStr& operator=(const BoxCStr& o) {
+    inner_ = o.inner_;
+    return *this;
+  }
+
+  CStr as_c_str() const noexcept { return inner_.as_c_str(); }
+  const char* as_ptr() const noexcept { return inner_.as_ptr(); }
+  // Back to a `CString`, no copy.
+  CString into_c_string() && noexcept { return std::move(inner_); }
+
+  bool operator==(const BoxCStr& o) const noexcept { return as_c_str() == o.as_c_str(); }
+
+ private:
+  friend class CString;
+  explicit BoxCStr(CString&& c) noexcept : inner_(std::move(c)) {}
+  // (The owner's block already has exactly the shape of the box: bytes and NUL, no spare.)
+  CString inner_;
+};
+
+inline BoxCStr CString::into_boxed_c_str() && noexcept { return BoxCStr(std::move(*this)); }
+
 class VREL_API CString::IntoStringError {
  public:
   IntoStringError(CString&& inner, str::Utf8Error error) noexcept : inner_(std::move(inner)), error_(error) {}
 
   CString into_cstring() && noexcept { return std::move(inner_); }
-  const str::Utf8Error& utf8_error() const noexcept { return error_; }
+  const str::Utf8Error& utf8_error() const noexcept { return error_.value; }
   static constexpr Str description() noexcept { return "C string contained non-utf8 bytes"; }
+  // The UTF-8 error, seen through the error interface.
+  Option<const error::Error&> source() const noexcept { return Option<const error::Error&>(error_); }
 
  private:
   friend struct fmt::Debug<CString::IntoStringError>;
   CString inner_;
-  str::Utf8Error error_;
+  // (Held as the interface object, so that `source` can hand out a reference to it.)
+  error::Wrapped<str::Utf8Error> error_;
 };
 using IntoStringError = CString::IntoStringError;
 
@@ -265,5 +324,16 @@ template <>
 struct fmt::Debug<CString> {
   static fmt::Result fmt(const CString& s, fmt::Formatter& f) { return fmt::Debug<CStr>::fmt(s.as_c_str(), f); }
 };
+template <>
+struct fmt::Debug<BoxCStr> {
+  static fmt::Result fmt(const BoxCStr& s, fmt::Formatter& f) { return fmt::Debug<CStr>::fmt(s.as_c_str(), f); }
+};
+
+namespace ffi {
+using vrel::BoxCStr;
+using vrel::CStr;
+using vrel::CString;
+using vrel::NulError;
+}  // namespace ffi
 
 }  // namespace vrel

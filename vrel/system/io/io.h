@@ -1,5 +1,5 @@
 // Byte-stream I/O in one include: errors, the stream interfaces and their algorithms, the
-// in-memory streams, the null streams and the adapters.
+// in-memory streams, the null streams, the buffered wrappers and the adapters.
 //
 //   #include "vrel/system/io/io.h"
 //   VREL_TRY(vrel::io::copy(reader, writer));
@@ -7,6 +7,10 @@
 
 #include "vrel/system/io/adapters.h"
 #include "vrel/system/io/buf_read.h"
+#include "vrel/system/io/buffered/buf_reader.h"
+#include "vrel/system/io/buffered/buf_writer.h"
+#include "vrel/system/io/buffered/into_inner_error.h"
+#include "vrel/system/io/buffered/line_writer.h"
 #include "vrel/system/io/cursor.h"
 #include "vrel/system/io/error.h"
 #include "vrel/system/io/error_kind.h"

@@ -153,7 +153,8 @@ Result<usize> read_vectored_first(R& r, SliceMut<IoSliceMut> bufs) {
 
 class VREL_API Read {
  public:
-  virtual ~Read();
+  // noexcept(false) as `Write`'s, so that one type can be several kinds of stream.
+  virtual ~Read() noexcept(false);
 
   // Fills a prefix of `buf`; returns its length (0: end of stream, or `buf` is empty).
   virtual Result<usize> read(SliceMut<u8> buf) = 0;

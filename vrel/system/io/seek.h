@@ -42,7 +42,8 @@ class SeekFrom {
 
 class VREL_API Seek {
  public:
-  virtual ~Seek();
+  // noexcept(false) as `Write`'s, so that one type can be several kinds of stream.
+  virtual ~Seek() noexcept(false);
 
   // Moves to `pos`; returns the new position from the start.
   virtual Result<u64> seek(SeekFrom pos) = 0;

@@ -24,7 +24,7 @@ Error formatter_error() { return Error::new_(ErrorKind::Other, "formatter error"
 
 // ---- Read ----------------------------------------------------------------------------------
 
-Read::~Read() = default;
+Read::~Read() noexcept(false) {}
 
 Result<usize> Read::read_vectored(SliceMut<IoSliceMut> bufs) { return read_internal::read_vectored_first(*this, bufs); }
 bool Read::is_read_vectored() const { return false; }
@@ -44,7 +44,7 @@ Result<usize> BufRead::read_line(String& buf) {
 
 // ---- Write ---------------------------------------------------------------------------------
 
-Write::~Write() = default;
+Write::~Write() noexcept(false) {}
 
 Result<usize> Write::write_vectored(Slice<IoSlice> bufs) { return write_internal::write_vectored_first(*this, bufs); }
 bool Write::is_write_vectored() const { return false; }
@@ -82,7 +82,7 @@ fmt::Result write_fmt::Adaptor::write_str(Str s) {
 
 // ---- Seek ----------------------------------------------------------------------------------
 
-Seek::~Seek() = default;
+Seek::~Seek() noexcept(false) {}
 
 Result<u64> Seek::stream_position() { return seek(SeekFrom::current(0)); }
 

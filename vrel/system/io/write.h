@@ -74,7 +74,9 @@ Result<usize> write_vectored_first(W& w, Slice<IoSlice> bufs) {
 
 class VREL_API Write {
  public:
-  virtual ~Write();
+  // A writer that buffers sends what it holds when released, which runs the inner writer's
+  // code; a panic there must be able to unwind out of the destructor.
+  virtual ~Write() noexcept(false);
 
   // Takes a prefix of `buf`; returns its length.
   virtual Result<usize> write(Slice<u8> buf) = 0;

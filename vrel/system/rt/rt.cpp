@@ -2,6 +2,7 @@
 
 #include "vrel/alloc/string.h"
 #include "vrel/panic_unwind/try_call.h"
+#include "vrel/system/sys/unix/args.h"
 #include "vrel/system/sys/unix/os_start.h"
 #include "vrel/system/sys/unix/stack_overflow.h"
 #include "vrel/system/sys/unix/thread.h"
@@ -11,8 +12,9 @@
 
 namespace vrel::rt {
 
-isize lang_start_internal(MainFn main, isize, const u8* const*) {
+isize lang_start_internal(MainFn main, isize argc, const u8* const* argv) {
   sys::unix::os_start::init();
+  sys::unix::args::init(argc, argv);
   Option<sys::unix::thread::guard::Guard> guard = sys::unix::thread::guard::init();
   sys::unix::stack_overflow::init();
   sys_common::thread_info::set(guard, thread::Thread::new_(Some(String::from("main"))));

@@ -44,8 +44,8 @@ struct MainFn {
 // The exit code of a panicking main.
 inline constexpr i32 PANIC_EXIT_CODE = 101;
 
-// The program start. `argc` and `argv` are not used here (arguments are read from the
-// platform on demand).
+// The program start. `argc` and `argv` are the command line as the process received it: kept
+// for `env::args` where the platform cannot give it back later.
 VREL_API isize lang_start_internal(MainFn main, isize argc, const u8* const* argv);
 
 static_assert(sizeof(MainTable) == 32 && sizeof(MainFn) == 16);

@@ -1,33 +1,29 @@
 #include "vrel/system/sys/unix/os_start.h"
 
 #include "vrel/core/panicking.h"
+#include "vrel/system/ffi/c_str.h"
+#include "vrel/system/sys/unix/os.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 
 namespace vrel::sys::unix::os_start {
 
 void init() {
+  static constexpr CStr DEV_NULL = CStr::from_literal("/dev/null");
   for (int fd = 0; fd <= 2; ++fd) {
     // The lowest free number is `fd` itself: the lower ones are open by now.
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open("/dev/null", O_RDWR, 0) == -1) ::abort();
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF && ::open(DEV_NULL.as_ptr(), O_RDWR, 0) == -1) ::abort();
   }
   VREL_ASSERT(::signal(SIGPIPE, SIG_IGN) != SIG_ERR);
 }
 
 Option<Vec<u8>> config_var(Str name) {
-  char key[64];
-  if (name.len() >= sizeof key) return None;
-  std::memcpy(key, name.data(), name.len());
-  key[name.len()] = 0;
-  const char* value = ::getenv(key);
-  if (value == nullptr) return None;
-  return Vec<u8>::from_slice(Slice<u8>(reinterpret_cast<const u8*>(value), std::strlen(value)));
+  io::Result<Option<OsString>> v = os::getenv(name);
+  if (v.is_err() || v.unwrap_unchecked().is_none()) return None;
+  return (*std::move(v).unwrap_unchecked()).into_vec();
 }
-
-void exit(i32 code) { ::exit(code); }
 
 }  // namespace vrel::sys::unix::os_start

@@ -20,11 +20,8 @@ namespace vrel::sys::unix::os_start {
 VREL_API void init();
 
 // The bytes of the environment variable `name` (one of the runtime's own settings, read once
-// by their users and cached), or nothing when it is not set. `name` must not contain '=' or
-// NUL.
+// by their users and cached), or nothing when it is not set (or `name` holds a NUL). Read
+// under the environment lock.
 VREL_API Option<Vec<u8>> config_var(Str name);
-
-// The C library's `exit`: its own exit handlers run, then the process ends with `code`.
-[[noreturn]] VREL_API void exit(i32 code);
 
 }  // namespace vrel::sys::unix::os_start
