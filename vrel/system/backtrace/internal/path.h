@@ -1,6 +1,5 @@
 // Paths as the resolver handles them: raw bytes from the loader and from debug information,
-// handed to the platform as C strings. (Kept behind these helpers so that the library's own
-// path type can take over in one place.)
+// read with the library's path grammar and handed to the platform as C strings.
 //
 //   Vec<u8> p = path::join(path::parent(image).unwrap(), Str("x.dSYM").as_bytes());
 //   Option<sys::unix::Mmap> m = path::map_file(p.as_slice());
@@ -18,10 +17,11 @@
 
 namespace vrel::backtrace_internal::path {
 
-// Everything before the last "/" ("/" itself for a file at the root); nothing for a bare name.
+// The path without its last component ("/" for a file at the root); nothing for a bare name
+// or the root itself.
 Option<Slice<u8>> parent(Slice<u8> p) noexcept;
 
-// `a` and `b` with one "/" between them.
+// `b` under `a` (`b` itself when it is absolute).
 Vec<u8> join(Slice<u8> a, Slice<u8> b);
 
 // The file mapped whole; nothing when the path holds a NUL or the file cannot be mapped.
