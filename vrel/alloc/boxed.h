@@ -19,6 +19,7 @@
 #include "vrel/core/alloc/layout.h"
 #include "vrel/core/any.h"
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/hash/hash.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/result.h"
 #include "vrel/core/str/str.h"
@@ -273,6 +274,32 @@ template <class T>
   requires fmt::Implements<fmt::Debug, T>
 struct fmt::Debug<Box<T>> {
   static auto fmt(const Box<T>& b, auto& f) { return fmt::Debug<T>::fmt(*b, f); }
+};
+
+// A box hashes as its value (and a boxed key is looked up by the value); a boxed text as text.
+template <class T>
+struct hash::Hash<Box<T>> {
+  template <class H>
+  VREL_INLINE static void hash(const Box<T>& b, H& h) {
+    hash::Hash<T>::hash(*b, h);
+  }
+};
+template <class T>
+struct hash::Borrow<Box<T>> {
+  using Type = T;
+  static const T& borrow(const Box<T>& b) noexcept { return *b; }
+};
+template <>
+struct hash::Hash<BoxStr> {
+  template <class H>
+  VREL_INLINE static void hash(const BoxStr& s, H& h) {
+    hash::Hash<Str>::hash(s.as_str(), h);
+  }
+};
+template <>
+struct hash::Borrow<BoxStr> {
+  using Type = Str;
+  static Str borrow(const BoxStr& s) noexcept { return s.as_str(); }
 };
 
 }  // namespace vrel

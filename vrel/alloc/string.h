@@ -23,6 +23,7 @@
 #include "vrel/alloc/string_error.h"
 #include "vrel/alloc/vec.h"
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/hash/hash.h"
 #include "vrel/core/fmt/write.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
@@ -334,6 +335,20 @@ template <>
 struct fmt::Debug<String> {
   static fmt::Result fmt(const String& s, fmt::Formatter& f) { return fmt::Debug<Str>::fmt(s.as_str(), f); }
 };
+// `Hash`: as its text, which is also the form a `String` key is looked up by.
+template <>
+struct hash::Hash<String> {
+  template <class H>
+  VREL_INLINE static void hash(const String& s, H& h) {
+    hash::Hash<Str>::hash(s.as_str(), h);
+  }
+};
+template <>
+struct hash::Borrow<String> {
+  using Type = Str;
+  static Str borrow(const String& s) noexcept { return s.as_str(); }
+};
+
 // Drain("remaining text").
 template <>
 struct fmt::Debug<string::Drain> {

@@ -23,6 +23,7 @@
 #include "vrel/alloc/raw_vec.h"
 #include "vrel/core/alloc/relocate.h"
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/hash/hash.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
 #include "vrel/core/panic/location.h"
@@ -599,6 +600,20 @@ bool operator==(const Vec<T>& a, Slice<T> b) {
 template <class T>
 struct fmt::Debug<Vec<T>> {
   static auto fmt(const Vec<T>& v, auto& f) { return fmt::Debug<Slice<T>>::fmt(v.as_slice(), f); }
+};
+
+// `Hash`: as the slice of its elements, which is also the form a `Vec` key is looked up by.
+template <class T>
+struct hash::Hash<Vec<T>> {
+  template <class H>
+  VREL_INLINE static void hash(const Vec<T>& v, H& h) {
+    hash::Hash<Slice<T>>::hash(v.as_slice(), h);
+  }
+};
+template <class T>
+struct hash::Borrow<Vec<T>> {
+  using Type = Slice<T>;
+  static Slice<T> borrow(const Vec<T>& v) noexcept { return v.as_slice(); }
 };
 
 }  // namespace vrel

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/hash/hash.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/panicking.h"
@@ -304,6 +305,20 @@ struct fmt::Debug<Option<T>> {
   static auto fmt(const Option<T>& o, auto& f) {
     if (o.is_none()) return f.write_str("None");
     return f.debug_tuple("Some").field(*o).finish();
+  }
+};
+
+// `Hash`: a discriminant byte (0 for `None`, 1 for `Some`), then the value.
+template <class T>
+struct hash::Hash<Option<T>> {
+  template <class H>
+  static void hash(const Option<T>& o, H& h) {
+    if (o.is_none()) {
+      h.write_u8(0);
+    } else {
+      h.write_u8(1);
+      hash::Hash<std::remove_cvref_t<T>>::hash(*o, h);
+    }
   }
 };
 

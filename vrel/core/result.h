@@ -13,6 +13,7 @@
 #pragma once
 
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/hash/hash.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
 #include "vrel/core/panic/location.h"
@@ -309,6 +310,21 @@ struct fmt::Debug<vrel::Result<T, E>> {
   static auto fmt(const vrel::Result<T, E>& r, auto& f) -> fmt::Result {
     if (r.is_ok()) return f.debug_tuple("Ok").field(r.unwrap_unchecked()).finish();
     return f.debug_tuple("Err").field(r.unwrap_err_unchecked()).finish();
+  }
+};
+
+// `Hash`: a discriminant byte (0 for `Ok`, 1 for `Err`), then the value or the error.
+template <class T, class E>
+struct hash::Hash<vrel::Result<T, E>> {
+  template <class H>
+  static void hash(const vrel::Result<T, E>& r, H& h) {
+    if (r.is_ok()) {
+      h.write_u8(0);
+      hash::Hash<std::remove_cvref_t<T>>::hash(r.unwrap_unchecked(), h);
+    } else {
+      h.write_u8(1);
+      hash::Hash<std::remove_cvref_t<E>>::hash(r.unwrap_err_unchecked(), h);
+    }
   }
 };
 

@@ -11,6 +11,7 @@
 // pointer. Neither view owns its elements.
 #pragma once
 
+#include "vrel/core/hash/hash.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/slice/range.h"
@@ -172,6 +173,23 @@ struct fmt::Debug<Slice<T>> {
 template <class T>
 struct fmt::Debug<SliceMut<T>> {
   static auto fmt(const SliceMut<T>& s, auto& f) { return fmt::Debug<Slice<T>>::fmt(s.as_slice(), f); }
+};
+
+// `Hash`: the length, then the elements (in one write when they hash as their bytes).
+template <class T>
+struct hash::Hash<Slice<T>> {
+  template <class H>
+  VREL_INLINE static void hash(Slice<T> s, H& h) {
+    h.write_length_prefix(s.len());
+    hash::hash_slice(s.data(), s.len(), h);
+  }
+};
+template <class T>
+struct hash::Hash<SliceMut<T>> {
+  template <class H>
+  VREL_INLINE static void hash(const SliceMut<T>& s, H& h) {
+    hash::Hash<Slice<T>>::hash(s.as_slice(), h);
+  }
 };
 
 inline Slice<u8> Str::as_bytes() const noexcept { return Slice<u8>(as_ptr(), len()); }

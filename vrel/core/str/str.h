@@ -16,6 +16,7 @@
 #pragma once
 
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/hash/hash.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
 
@@ -256,6 +257,17 @@ struct fmt::Display<Str> {
 template <>
 struct fmt::Debug<Str> {
   VREL_API static fmt::Result fmt(const Str& s, fmt::Formatter& f);
+};
+
+// `Hash`: the length, then the bytes (so that text hashes as its bytes' sequence would, and
+// neighbouring texts cannot trade bytes).
+template <>
+struct hash::Hash<Str> {
+  template <class H>
+  VREL_INLINE static void hash(Str s, H& h) {
+    h.write_length_prefix(s.len());
+    h.write(s.as_ptr(), s.len());
+  }
 };
 
 inline int Str::compare(const Str& o) const noexcept {

@@ -21,6 +21,7 @@
 #include "vrel/alloc/borrow/cow.h"
 #include "vrel/alloc/string.h"
 #include "vrel/core/fmt/traits.h"
+#include "vrel/core/hash/hash.h"
 #include "vrel/core/iter/next_range.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
@@ -325,6 +326,26 @@ struct fmt::Display<path::StripPrefixError> {
 template <>
 struct fmt::Debug<path::StripPrefixError> {
   VREL_API static fmt::Result fmt(const path::StripPrefixError& e, fmt::Formatter& f);
+};
+
+// `Hash`: component by component, so that paths equal by their components ("a//b", "a/./b/"
+// and "a/b") hash alike: each component's kind, then a name's (or prefix's) bytes with their
+// length, and after the last a byte that no kind uses (no path's stream is the start of
+// another's).
+template <>
+struct hash::Hash<path::Path> {
+  template <class H>
+  static void hash(const path::Path& p, H& h) {
+    for (const path::Component& c : p.components()) {
+      h.write_u8(static_cast<u8>(c.kind()));
+      if (c.kind() == path::Component::Kind::Normal || c.kind() == path::Component::Kind::Prefix) {
+        const Slice<u8> bytes = c.as_os_str().as_bytes();
+        h.write_length_prefix(bytes.len());
+        h.write(bytes.data(), bytes.len());
+      }
+    }
+    h.write_u8(0xff);
+  }
 };
 
 }  // namespace vrel

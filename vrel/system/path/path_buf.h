@@ -136,4 +136,25 @@ struct fmt::Debug<path::BoxPath> {
   static fmt::Result fmt(const path::BoxPath& p, fmt::Formatter& f) { return fmt::Debug<path::Path>::fmt(p.as_path(), f); }
 };
 
+// `Hash`: as the `Path` it holds, which is also the form an owned path key is looked up by.
+template <>
+struct hash::Hash<path::PathBuf> {
+  template <class H>
+  static void hash(const path::PathBuf& p, H& h) {
+    hash::Hash<path::Path>::hash(p.as_path(), h);
+  }
+};
+template <>
+struct hash::Borrow<path::PathBuf> {
+  using Type = path::Path;
+  static path::Path borrow(const path::PathBuf& p) noexcept { return p.as_path(); }
+};
+template <>
+struct hash::Hash<path::BoxPath> {
+  template <class H>
+  static void hash(const path::BoxPath& p, H& h) {
+    hash::Hash<path::Path>::hash(p.as_path(), h);
+  }
+};
+
 }  // namespace vrel

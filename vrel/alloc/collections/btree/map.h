@@ -17,6 +17,7 @@
 #pragma once
 
 #include "vrel/alloc/collections/btree/node.h"
+#include "vrel/alloc/collections/key_value.h"
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/traits.h"
@@ -39,33 +40,6 @@ struct ThreeWay {
   constexpr auto operator()(const A& a, const B& b) const {
     return a <=> b;
   }
-};
-
-// A borrowed entry: `auto [key, value] = kv;` binds references to the map's own key and value.
-template <class K, class V>
-class KeyValue {
- public:
-  constexpr KeyValue(const K* k, V* v) noexcept : k_(k), v_(v) {}
-  constexpr const K& key() const noexcept { return *k_; }
-  constexpr V& value() const noexcept { return *v_; }
-  template <usize I>
-  constexpr decltype(auto) get() const noexcept {
-    if constexpr (I == 0)
-      return key();
-    else
-      return value();
-  }
-
- private:
-  const K* k_;
-  V* v_;
-};
-
-// An entry taken out of a map.
-template <class K, class V>
-struct Pair {
-  K key;
-  V value;
 };
 
 // One end of a key range: `Bound<Q>::included(x)`, `excluded(x)` or `unbounded()`. Borrows
@@ -253,7 +227,7 @@ class BTreeMap {
   class IntoIter;
   class VacantEntry;
   class OccupiedEntry;
-  class Entry;
+  using Entry = collections::Entry<K, V, OccupiedEntry, VacantEntry>;
 
   BTreeMap() noexcept(std::is_nothrow_default_constructible_v<Compare>) = default;
   explicit BTreeMap(Compare cmp) noexcept : cmp_(static_cast<Compare&&>(cmp)) {}
@@ -466,56 +440,6 @@ class BTreeMap {
     OccupiedEntry(BTreeMap* m, Kv kv) noexcept : map_(m), kv_(kv) {}
     BTreeMap* map_;
     Kv kv_;
-  };
-
-  class Entry {
-   public:
-    Entry(VacantEntry&& v) : occupied_(false) { ::new (static_cast<void*>(&vacant_)) VacantEntry(static_cast<VacantEntry&&>(v)); }
-    Entry(OccupiedEntry o) noexcept : occupied_(true) { ::new (static_cast<void*>(&occupied_entry_)) OccupiedEntry(o); }
-    Entry(Entry&& o) : occupied_(o.occupied_) {
-      if (occupied_)
-        ::new (static_cast<void*>(&occupied_entry_)) OccupiedEntry(o.occupied_entry_);
-      else
-        ::new (static_cast<void*>(&vacant_)) VacantEntry(static_cast<VacantEntry&&>(o.vacant_));
-    }
-    Entry& operator=(Entry&&) = delete;
-    ~Entry() {
-      if (!occupied_) vacant_.~VacantEntry();
-    }
-
-    bool is_occupied() const noexcept { return occupied_; }
-    // The entry as one of its two forms, or null.
-    OccupiedEntry* as_occupied() noexcept { return occupied_ ? &occupied_entry_ : nullptr; }
-    VacantEntry* as_vacant() noexcept { return occupied_ ? nullptr : &vacant_; }
-
-    const K& key() const noexcept { return occupied_ ? occupied_entry_.key() : vacant_.key(); }
-
-    V& or_insert(V dflt) && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(static_cast<V&&>(dflt));
-    }
-    template <class F>
-    V& or_insert_with(F&& make) && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(static_cast<F&&>(make)());
-    }
-    V& or_default() && {
-      if (occupied_) return occupied_entry_.get();
-      return static_cast<VacantEntry&&>(vacant_).insert(V());
-    }
-    // Runs `f` on the value of an occupied entry.
-    template <class F>
-    Entry and_modify(F&& f) && {
-      if (occupied_) static_cast<F&&>(f)(occupied_entry_.get());
-      return Entry(static_cast<Entry&&>(*this));
-    }
-
-   private:
-    bool occupied_;
-    union {
-      VacantEntry vacant_;
-      OccupiedEntry occupied_entry_;
-    };
   };
 
   // ---- the consuming iterator ----------------------------------------------------------------
@@ -914,18 +838,6 @@ class BTreeMap {
 };
 
 }  // namespace vrel::collections
-
-// `auto [k, v] = kv` for borrowed entries.
-template <class K, class V>
-struct std::tuple_size<vrel::collections::KeyValue<K, V>> : std::integral_constant<std::size_t, 2> {};
-template <class K, class V>
-struct std::tuple_element<0, vrel::collections::KeyValue<K, V>> {
-  using type = const K&;
-};
-template <class K, class V>
-struct std::tuple_element<1, vrel::collections::KeyValue<K, V>> {
-  using type = V&;
-};
 
 namespace vrel::fmt {
 // The map form: {k: v, k: v}.
