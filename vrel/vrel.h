@@ -73,6 +73,8 @@
 #include "vrel/core/unicode/unicode_data.h"
 #include "vrel/panic_unwind/any_box.h"
 #include "vrel/panic_unwind/try_call.h"
+#include "vrel/system/backtrace/lock.h"
+#include "vrel/system/backtrace/symbolize.h"
 #include "vrel/system/collections/hash/default_hasher.h"
 #include "vrel/system/collections/hash/map.h"
 #include "vrel/system/collections/hash/random_state.h"
