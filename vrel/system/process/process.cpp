@@ -1,6 +1,7 @@
 #include "vrel/system/process/process.h"
 
 #include "vrel/system/sys/unix/os.h"
+#include "vrel/system/sys/unix/process/process.h"
 #include "vrel/system/sys_common/cleanup.h"
 
 namespace vrel::process {
@@ -11,5 +12,8 @@ void exit(i32 code) {
 }
 
 void abort() noexcept { sys::unix::abort_internal(); }
+
+u32 id() noexcept { return sys::unix::process::getpid(); }
+u32 parent_id() noexcept { return sys::unix::process::getppid(); }
 
 }  // namespace vrel::process

@@ -1,0 +1,9 @@
+#include "vrel/system/backtrace/internal/bomb.h"
+
+#include "vrel/core/panicking.h"
+
+namespace vrel::backtrace_internal {
+
+void Bomb::explode() { panicking::panic("cannot panic during the backtrace function", Location{}); }
+
+}  // namespace vrel::backtrace_internal
