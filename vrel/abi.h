@@ -186,7 +186,7 @@ typedef struct vrel_hook_vtable {
   vrel_vtable_head head;
   void (*call)(void* data, const vrel_panic_info* info);
 } vrel_hook_vtable;
-/* An exit hook: called once. */
+/* An exit hook or a thread body (vrel::BoxFnOnce): called once; the call also destroys it. */
 typedef struct vrel_thunk_vtable {
   vrel_vtable_head head;
   void (*call_once)(void* data);

@@ -12,6 +12,7 @@
 #include "vrel/system/sys_common/at_exit.h"
 #include "vrel/system/sys_common/thread_info.h"
 #include "vrel/system/thread/thread.h"
+#include "tests/support/recurse.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -37,16 +38,6 @@ void buffer_until_exit(const std::string& s) {
   g_buffered += s;
 }
 
-// Deeper and deeper until the stack runs out (the flag is never cleared, which the compiler
-// cannot know).
-volatile bool g_keep_going = true;
-[[gnu::noinline]] int recurse(int n) {
-  volatile char pad[256];
-  pad[0] = static_cast<char>(n);
-  if (!g_keep_going) return pad[0];
-  return recurse(n + 1) + pad[0];
-}
-
 // A thread set up as the runtime sets up the threads it starts: its alternate signal stack and
 // its record with the guard below its stack; unnamed.
 int overflow_in_thread() {
@@ -57,7 +48,7 @@ int overflow_in_thread() {
   auto body = [](void*) -> void* {
     sys::unix::stack_overflow::Handler h = sys::unix::stack_overflow::make_handler();
     sys_common::thread_info::set(sys::unix::thread::guard::current(), thread::Thread::new_(None));
-    return reinterpret_cast<void*>(static_cast<intptr_t>(recurse(0)));
+    return reinterpret_cast<void*>(static_cast<intptr_t>(vrel_test::recurse(0)));
   };
   if (pthread_create(&t, &attr, body, nullptr) != 0) return 1;
   pthread_join(t, nullptr);
@@ -168,7 +159,7 @@ int run(const std::string& mode) {
     buffer_until_exit("never shown\n");
     process::abort();
   }
-  if (mode == "overflow") return recurse(0);
+  if (mode == "overflow") return vrel_test::recurse(0);
   if (mode == "overflow_thread") return overflow_in_thread();
   if (mode == "null") {
     volatile int* p = nullptr;

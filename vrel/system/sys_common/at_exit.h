@@ -10,6 +10,7 @@
 #pragma once
 
 #include "vrel/alloc/boxed.h"
+#include "vrel/alloc/boxed_fn_once.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
 
@@ -20,37 +21,14 @@ namespace vrel::sys_common {
 
 namespace at_exit_imp {
 
-// The table of a call-once hook: the common head, then `call_once`, which runs the value and
-// destroys it (the block is then freed without `drop`).
-struct ThunkTable {
-  void (*drop)(void* data);
-  usize size;
-  usize align;
-  void (*call_once)(void* data);
-};
+// A call-once hook: the library's owned call-once callable (its table's `call_once` runs the
+// value and destroys it; the block is then freed without `drop`).
+using ThunkTable = FnOnceTable;
 using Thunk = BoxDyn<ThunkTable>;
-
-namespace thunk_internal {
-template <class F>
-void drop(void* p) {
-  static_cast<F*>(p)->~F();
-}
-template <class F>
-void call_once(void* p) {
-  F* f = static_cast<F*>(p);
-  struct Destroy {
-    F* f;
-    ~Destroy() noexcept(false) { f->~F(); }
-  } d{f};
-  (*f)();
-}
-template <class F>
-inline constexpr ThunkTable TABLE = {&drop<F>, sizeof(F), alignof(F), &call_once<F>};
-}  // namespace thunk_internal
 
 template <class F>
 Thunk make_thunk(F f) {
-  return Thunk::from(Box<F>::make(std::move(f)), &thunk_internal::TABLE<F>);
+  return Thunk::from(Box<F>::make(std::move(f)), fn_once_table<F>());
 }
 
 // QUEUE's states: null (nothing registered since the last pass), a list of hooks, or DONE.

@@ -1,11 +1,154 @@
 #include "vrel/system/sys/unix/thread.h"
 
+#include "vrel/core/fmt/front.h"
+#include "vrel/core/fmt/num.h"
 #include "vrel/core/panicking.h"
 #include "vrel/system/panicking.h"
+#include "vrel/system/sys/unix/compat/pthread_setname.h"
 #include "vrel/system/sys/unix/compat/pthread_stack.h"
+#include "vrel/system/sys/unix/internal/thread.h"
+#include "vrel/system/sys/unix/stack_overflow.h"
 
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <limits>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+namespace vrel::sys::unix {
+namespace {
+// A call the host's contract says cannot fail, failed: the equality assertion on its result.
+[[noreturn]] VREL_COLD void host_refused(int result, const Location& loc) {
+  fmt::front_internal::assert_failed("==", result, 0, loc);
+}
+}  // namespace
+}  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::thread {
+
+static_assert(sizeof(pthread_t) == sizeof(u64) && alignof(pthread_t) <= alignof(u64),
+              "a pthread_t is kept in a u64");
+
+namespace {
+
+// The start routine: the body runs with this thread's alternate signal stack in place, which
+// goes again once the body is done.
+void* thread_start(void* cell) {
+  const stack_overflow::Handler handler = stack_overflow::make_handler();
+  Box<BoxFnOnce> body = Box<BoxFnOnce>::from_raw(static_cast<BoxFnOnce*>(cell));
+  std::move(*body).call_once();
+  return nullptr;
+}
+
+int set_stack_size(void* attr, usize size) noexcept {
+  return ::pthread_attr_setstacksize(static_cast<pthread_attr_t*>(attr), size);
+}
+
+usize page_size() noexcept {
+  const usize p = guard::PAGE_SIZE.load(std::memory_order_relaxed);
+  return p != 0 ? p : static_cast<usize>(::sysconf(_SC_PAGESIZE));
+}
+
+// 0 until the host was asked.
+constinit std::atomic<usize> MIN_STACK_SIZE{0};
+
+}  // namespace
+
+usize min_stack_size() noexcept {
+  usize v = MIN_STACK_SIZE.load(std::memory_order_relaxed);
+  if (VREL_LIKELY(v != 0)) return v;
+  // No constant on this host: the minimum depends on the processor's signal frame size.
+  const long host = ::sysconf(_SC_THREAD_STACK_MIN);
+  v = host > 0 ? static_cast<usize>(host) : static_cast<usize>(PTHREAD_STACK_MIN);
+  MIN_STACK_SIZE.store(v, std::memory_order_relaxed);
+  return v;
+}
+
+io::Result<Thread> Thread::new_(usize stack, BoxFnOnce body, Location loc) {
+  Box<BoxFnOnce> cell = Box<BoxFnOnce>::make(std::move(body));
+  pthread_attr_t attr;
+  if (const int r = ::pthread_attr_init(&attr); VREL_UNLIKELY(r != 0)) host_refused(r, loc);
+  const usize min = min_stack_size();
+  (void)unix_internal::apply_stack_size(&attr, stack > min ? stack : min, page_size(), &set_stack_size, loc);
+
+  pthread_t native;
+  const int created = ::pthread_create(&native, &attr, &thread_start, cell.get());
+  // From here on the body belongs to the new thread, whatever happens to this one.
+  if (created == 0) (void)cell.into_raw();
+  if (const int r = ::pthread_attr_destroy(&attr); VREL_UNLIKELY(r != 0)) host_refused(r, loc);
+  if (created != 0) return Err(io::Error::from_raw_os_error(created));  // `cell` goes unrun
+  return Ok(Thread(std::bit_cast<u64>(native)));
+}
+
+void Thread::join(Location loc) && {
+  live_ = false;
+  const int r = ::pthread_join(std::bit_cast<pthread_t>(id_), nullptr);
+  if (VREL_UNLIKELY(r != 0)) fmt::front_internal::panic_at<"failed to join thread: {}">(loc, io::Error::from_raw_os_error(r));
+}
+
+void Thread::release() noexcept {
+  if (live_) (void)::pthread_detach(std::bit_cast<pthread_t>(id_));
+  live_ = false;
+}
+
+void Thread::set_name(const char* name) noexcept { (void)compat::pthread_setname_np(name); }
+
+void Thread::yield_now() noexcept { (void)::sched_yield(); }
+
+void Thread::sleep(time::Duration dur, Location loc) {
+  u64 secs = dur.as_secs();
+  long nsecs = static_cast<long>(dur.subsec_nanos());
+  constexpr u64 MAX_SECS = static_cast<u64>(std::numeric_limits<time_t>::max());
+  while (secs > 0 || nsecs > 0) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(secs < MAX_SECS ? secs : MAX_SECS);
+    ts.tv_nsec = nsecs;
+    secs -= static_cast<u64>(ts.tv_sec);
+    if (::nanosleep(&ts, &ts) == -1) {
+      const int e = errno;
+      if (VREL_UNLIKELY(e != EINTR)) fmt::front_internal::assert_failed("==", e, EINTR, loc);
+      // Interrupted by a signal: what is left is in `ts`.
+      secs += static_cast<u64>(ts.tv_sec);
+      nsecs = ts.tv_nsec;
+    } else {
+      nsecs = 0;
+    }
+  }
+}
+
+io::Result<num::NonZeroUsize> available_concurrency() {
+  const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return unix_internal::concurrency_from(n, errno);
+}
+
+}  // namespace vrel::sys::unix::thread
+
+namespace vrel::sys::unix::unix_internal {
+
+usize apply_stack_size(void* attr, usize size, usize page, SetStackSize set, Location loc) {
+  int r = set(attr, size);
+  if (r == EINVAL) {
+    // Some hosts want a whole number of pages.
+    if (VREL_UNLIKELY(size > std::numeric_limits<usize>::max() - (page - 1))) host_refused(r, loc);
+    size = (size + page - 1) & ~(page - 1);
+    r = set(attr, size);
+  }
+  if (VREL_UNLIKELY(r != 0)) host_refused(r, loc);
+  return size;
+}
+
+io::Result<num::NonZeroUsize> concurrency_from(long value, i32 err) {
+  if (value == -1) return Err(io::Error::from_raw_os_error(err));
+  if (value <= 0)
+    return Err(io::Error::new_(io::ErrorKind::NotFound, "The number of hardware threads is not known for the target platform"));
+  return Ok(num::NonZeroUsize::new_unchecked(static_cast<usize>(value)));
+}
+
+}  // namespace vrel::sys::unix::unix_internal
 
 namespace vrel::sys::unix::thread::guard {
 
