@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vrel/alloc/alloc.h"
+#include "vrel/alloc/any_box.h"
 #include "vrel/alloc/borrow/cow.h"
 #include "vrel/alloc/boxed.h"
 #include "vrel/alloc/boxed_fn_once.h"
@@ -72,8 +73,6 @@
 #include "vrel/core/types.h"
 #include "vrel/core/unicode/printable.h"
 #include "vrel/core/unicode/unicode_data.h"
-#include "vrel/panic_unwind/any_box.h"
-#include "vrel/panic_unwind/try_call.h"
 #include "vrel/system/backtrace/lock.h"
 #include "vrel/system/backtrace/symbolize.h"
 #include "vrel/system/collections/hash/default_hasher.h"
@@ -105,6 +104,7 @@
 #include "vrel/system/net/unix/stream.h"
 #include "vrel/system/net/unix/ucred.h"
 #include "vrel/system/panic/panic.h"
+#include "vrel/system/panic/try_call.h"
 #include "vrel/system/path/path.h"
 #include "vrel/system/path/path_buf.h"
 #include "vrel/system/path/prefix.h"

@@ -4,6 +4,7 @@
 #include "vrel/alloc/string.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
+#include "vrel/core/fmt/primitives.h"
 #include "vrel/core/fmt/write.h"
 #include "vrel/panic_unwind/panic_runtime.h"
 #include "vrel/system/io/capture.h"
@@ -227,4 +228,8 @@ void vrel_panic_with_hook(BoxMeUp* payload, const fmt::Arguments* message, const
 void vrel_panic(BoxMeUp* payload) {
   const u32 code = __vrel_start_panic(payload);
   sys_common::util::abort<"failed to initiate panic, error {}">(code);
+}
+
+void __vrel_fatal_runtime_error(const char* message, usize len) noexcept {
+  sys_common::util::abort<"{}">(Str::from_raw_parts(message, len));
 }

@@ -1,9 +1,9 @@
-#include "vrel/panic_unwind/try_call.h"
+#include "vrel/system/panic/try_call.h"
 
 #include "vrel/system/panicking.h"
 
-namespace vrel::panic_unwind {
+namespace vrel::panicking {
 
 RawAnyBox catch_cleanup(void* exception) { return panicking::try_cleanup(exception); }
 
-}  // namespace vrel::panic_unwind
+}  // namespace vrel::panicking
