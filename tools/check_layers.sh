@@ -26,7 +26,7 @@ error           vrel/system/error/ vrel/system/io/error(_kind)?\.(h|cpp)$
 text            vrel/system/ffi/ vrel/system/memchr\.h$ vrel/system/sys_common/(bytestring|os_str_bytes)\.(h|cpp)$
 io_traits       vrel/system/io/(io_slice|read|write|seek|buf_read)\.h$ vrel/system/io/traits\.cpp$
 net_addr        vrel/system/net/(ip_addr|socket_addr|shutdown|addr_parse_error|parser|render)\.(h|cpp)$ vrel/system/net/internal/(render|parser)\.h$
-panic           vrel/system/panic/[^/]+\.h$ vrel/system/panic/(count|try_call)\.cpp$ vrel/system/panicking\.h$ vrel/system/panicking/[^/]+\.h$ vrel/system/panicking/count\.cpp$
+panic           vrel/system/panic/[^/]+\.h$ vrel/system/panic/(count|try_call)\.cpp$
 sys             vrel/system/sys/
 time            vrel/system/time/
 sync            vrel/system/sync/
@@ -42,7 +42,7 @@ collections     vrel/system/collections/
 std_detect      vrel/system/std_detect/
 backtrace       vrel/system/backtrace/
 system_other
-panic_handler   vrel/system/panic/ vrel/system/panicking
+panic_handler   vrel/system/panic/
 rt              vrel/system/rt/
 top             vrel/[^/]+$
 '

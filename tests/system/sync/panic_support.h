@@ -9,9 +9,9 @@
 #include "vrel/alloc/any_box.h"
 #include "vrel/core/any.h"
 #include "vrel/core/str/str.h"
+#include "vrel/system/panic/count.h"
 #include "vrel/system/panic/panic.h"
 #include "vrel/system/panic/try_call.h"
-#include "vrel/system/panicking/count.h"
 
 #include <gtest/gtest.h>
 

@@ -28,8 +28,8 @@
 #include "vrel/core/panic/panic_info.h"
 #include "vrel/core/result.h"
 #include "vrel/core/types.h"
+#include "vrel/system/panic/panicking.h"
 #include "vrel/system/panic/try_call.h"
-#include "vrel/system/panicking.h"
 
 #include <type_traits>
 #include <utility>

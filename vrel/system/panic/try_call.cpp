@@ -1,6 +1,6 @@
 #include "vrel/system/panic/try_call.h"
 
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
 
 namespace vrel::panicking {
 
