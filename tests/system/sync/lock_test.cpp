@@ -166,7 +166,7 @@ TEST(PoisonError, Texts) {
 
 TEST(PlatformMutex, CreationFailurePanicsWithTheError) {
   const io::Error e = io::Error::from_raw_os_error(EINVAL);
-  VREL_EXPECT_PANIC(sys::unix::mutex_internal::creation_failed(EINVAL),
+  VREL_EXPECT_PANIC(sys::unix::unix_internal::creation_failed(EINVAL),
                     "called `Result::unwrap()` on an `Err` value: " + show<"{:?}">(e));
   // A type the platform does not know is refused by the attribute call itself.
   VREL_EXPECT_PANIC(sys::unix::PthreadMutexAttr().settype(INT_MAX),
@@ -208,7 +208,7 @@ TEST(RwLock, TwoReadsCountTwoReaders) {
   raw.read();
   raw.read();
   EXPECT_EQ(raw.num_readers(), 2u);
-  EXPECT_EQ(sys::unix::rwlock_internal::held_reads(&raw), 2u);
+  EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw), 2u);
   raw.read_unlock();
   raw.read_unlock();
   EXPECT_EQ(raw.num_readers(), 0u);
@@ -267,9 +267,9 @@ TEST(RwLock, OnlyWriteGuardsPoison) {
 }
 
 TEST(Condvar, DeadlineArithmetic) {
-  using sys::unix::condvar_internal::deadline;
-  using sys::unix::condvar_internal::MAX_WAIT;
-  using sys::unix::condvar_internal::TIMESPEC_MAX;
+  using sys::unix::unix_internal::deadline;
+  using sys::unix::unix_internal::MAX_WAIT;
+  using sys::unix::unix_internal::TIMESPEC_MAX;
   using sys::unix::time::Timespec;
   using time::Duration;
   struct Case {

@@ -5,7 +5,7 @@
 
 namespace vrel {
 
-namespace str::escape_internal {
+namespace str_internal {
 namespace {
 
 char_::EscapeDefault escape(char32_t c, Mode mode, bool first) noexcept {
@@ -61,7 +61,7 @@ fmt::Result Escapes::write_to(fmt::Formatter& f) const {
   return Ok();
 }
 
-}  // namespace str::escape_internal
+}  // namespace str_internal
 
 fmt::Result fmt::Display<str::EscapeDebug>::fmt(const str::EscapeDebug& e, Formatter& f) { return e.inner().write_to(f); }
 fmt::Result fmt::Display<str::EscapeDefault>::fmt(const str::EscapeDefault& e, Formatter& f) {

@@ -40,18 +40,18 @@
 
 namespace vrel::sync {
 
-namespace rwlock_internal {
+namespace sync_internal {
 // The block: platform lock first, then the poison flag, then the value.
 template <class T>
-struct Block {
+struct RwLockBlock {
   sys::unix::RWLock raw;
   poison::Flag poison;
   T data;
 
   template <class... A>
-  explicit Block(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
+  explicit RwLockBlock(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
 };
-}  // namespace rwlock_internal
+}  // namespace sync_internal
 
 template <class T>
 class RwLockReadGuard;
@@ -76,7 +76,7 @@ class RwLock {
   ~RwLock() {
     if (b_ != nullptr) {
       b_->raw.destroy();
-      lock_internal::free_block(b_);
+      sync_internal::free_block(b_);
     }
   }
 
@@ -109,11 +109,11 @@ class RwLock {
   }
 
  private:
-  using Block = rwlock_internal::Block<T>;
+  using Block = sync_internal::RwLockBlock<T>;
 
   template <class... A>
   static Block* make(A&&... args) {
-    return lock_internal::make_block<Block>([](Block&) {}, std::forward<A>(args)...);
+    return sync_internal::make_block<Block>([](Block&) {}, std::forward<A>(args)...);
   }
 
   template <class G>
@@ -141,7 +141,7 @@ class [[nodiscard]] RwLockReadGuard {
 
  private:
   friend class RwLock<T>;
-  using Block = rwlock_internal::Block<T>;
+  using Block = sync_internal::RwLockBlock<T>;
   explicit RwLockReadGuard(Block& b) noexcept : b_(&b) {}
 
   static LockResult<RwLockReadGuard> make(Block& b) noexcept {
@@ -171,7 +171,7 @@ class [[nodiscard]] RwLockWriteGuard {
 
  private:
   friend class RwLock<T>;
-  using Block = rwlock_internal::Block<T>;
+  using Block = sync_internal::RwLockBlock<T>;
   RwLockWriteGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
   static LockResult<RwLockWriteGuard> make(Block& b) noexcept {
@@ -192,7 +192,7 @@ template <class T>
   requires Implements<Debug, T>
 struct Debug<sync::RwLock<T>> {
   static Result fmt(const sync::RwLock<T>& l, Formatter& f) {
-    return lock_debug_internal::fmt(f, "RwLock", l, l.try_read());
+    return sync_internal::fmt(f, "RwLock", l, l.try_read());
   }
 };
 

@@ -54,13 +54,13 @@ void forget_read(const RWLock* l) noexcept {
 
 }  // namespace
 
-namespace rwlock_internal {
+namespace unix_internal {
 usize held_reads(const RWLock* l) noexcept {
   for (usize i = 0; i < HeldReads::SLOTS; ++i)
     if (HELD.lock[i] == l) return HELD.count[i];
   return 0;
 }
-}  // namespace rwlock_internal
+}  // namespace unix_internal
 
 void RWLock::read(Location loc) {
   const int r = pthread_rwlock_rdlock(&inner_);
@@ -87,7 +87,7 @@ bool RWLock::try_read() noexcept {
 }
 
 void RWLock::write(Location loc) {
-  if (VREL_UNLIKELY(rwlock_internal::held_reads(this) != 0)) write_deadlock(loc);
+  if (VREL_UNLIKELY(unix_internal::held_reads(this) != 0)) write_deadlock(loc);
   const int r = pthread_rwlock_wrlock(&inner_);
   // Readers leave `num_readers_` before they release the platform lock, so once the write
   // lock is ours a nonzero count can only be a reader the platform let through with us.
