@@ -216,6 +216,39 @@ TEST(RwLock, TwoReadsCountTwoReaders) {
   raw.write_unlock();
 }
 
+TEST(RwLock, ThreadRecordKnowsEveryReadLockItHolds) {
+  // Read locks of many distinct locks at once (more than any fixed table would hold), some
+  // taken twice, released in an order unlike the taking order.
+  constexpr usize N = 100;
+  static sys::unix::RWLock raw[N];
+  for (usize i = 0; i < N; ++i) raw[i].read();
+  raw[0].read();
+  raw[57].read();
+  for (usize i = 0; i < N; ++i)
+    ASSERT_EQ(sys::unix::rwlock_internal::held_reads(&raw[i]), i == 0 || i == 57 ? 2u : 1u) << i;
+  VREL_EXPECT_PANIC_CAUGHT(raw[N - 1].write(), "rwlock write lock would result in deadlock");
+  for (usize i = 1; i < N; i += 2) raw[i].read_unlock();
+  for (usize i = 0; i < N; i += 2) raw[i].read_unlock();
+  raw[0].read_unlock();
+  raw[57].read_unlock();
+  for (usize i = 0; i < N; ++i) {
+    EXPECT_EQ(sys::unix::rwlock_internal::held_reads(&raw[i]), 0u) << i;
+    ASSERT_TRUE(raw[i].try_write()) << i;
+    raw[i].write_unlock();
+  }
+
+  // The same through the generic lock: its `write` panics instead of waiting for this thread.
+  std::vector<RwLock<int>> locks;
+  for (usize i = 0; i < N; ++i) locks.emplace_back(static_cast<int>(i));
+  {
+    std::vector<RwLockReadGuard<int>> held;
+    for (const RwLock<int>& l : locks) held.push_back(l.read().unwrap());
+    VREL_EXPECT_PANIC_CAUGHT((void)locks[N - 1].write(), "rwlock write lock would result in deadlock");
+    VREL_EXPECT_PANIC_CAUGHT((void)locks[0].write(), "rwlock write lock would result in deadlock");
+  }
+  for (const RwLock<int>& l : locks) EXPECT_TRUE(l.try_write().is_ok());
+}
+
 TEST(RwLock, OwnDeadlocksPanic) {
   VREL_EXPECT_PANIC(
       {
