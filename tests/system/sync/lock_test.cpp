@@ -281,22 +281,36 @@ TEST(RwLock, OwnDeadlocksPanic) {
   EXPECT_EQ(*l.write().unwrap(), 1);
 }
 
-TEST(RwLock, OnlyWriteGuardsPoison) {
-  RwLock<int> l(1);
+TEST(RwLock, GuardsReleasedByUnwindingPoison) {
+  // A read guard and a write guard, each released by unwinding, each poisons a fresh lock.
+  RwLock<int> r(1);
   EXPECT_TRUE(panics([&] {
-    auto r = l.read().unwrap();
+    auto g = r.read().unwrap();
     raise_panic("reader gave up");
   }));
-  EXPECT_FALSE(l.is_poisoned());
+  EXPECT_TRUE(r.is_poisoned());
+  EXPECT_EQ(*std::move(r.read()).unwrap_err_unchecked().into_inner(), 1);
+  VREL_EXPECT_PANIC((void)r.read().unwrap(), POISONED_UNWRAP);
+
+  RwLock<int> w(1);
   EXPECT_TRUE(panics([&] {
-    auto w = l.write().unwrap();
-    *w = 2;
+    auto g = w.write().unwrap();
+    *g = 2;
     raise_panic("writer gave up");
   }));
-  EXPECT_TRUE(l.is_poisoned());
-  EXPECT_EQ(*std::move(l.read()).unwrap_err_unchecked().into_inner(), 2);
-  EXPECT_EQ(*std::move(l.write()).unwrap_err_unchecked().into_inner(), 2);
-  VREL_EXPECT_PANIC((void)l.read().unwrap(), POISONED_UNWRAP);
+  EXPECT_TRUE(w.is_poisoned());
+  EXPECT_EQ(*std::move(w.read()).unwrap_err_unchecked().into_inner(), 2);
+  EXPECT_EQ(*std::move(w.write()).unwrap_err_unchecked().into_inner(), 2);
+  EXPECT_TRUE(w.try_read().unwrap_err_unchecked().is_poisoned());
+
+  // Guards taken by a thread that was already panicking do not poison.
+  RwLock<int> quiet(0);
+  {
+    vrel_test::AsIfPanicking p;
+    { auto g = quiet.read().unwrap(); }
+    { auto g = quiet.write().unwrap(); }
+  }
+  EXPECT_FALSE(quiet.is_poisoned());
 }
 
 TEST(Condvar, DeadlineArithmetic) {
