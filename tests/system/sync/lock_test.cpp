@@ -4,6 +4,7 @@
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/system/io/error.h"
+#include "vrel/system/panic/panic.h"
 #include "vrel/system/sync/condvar.h"
 #include "vrel/system/sync/mutex.h"
 #include "vrel/system/sync/rwlock.h"
@@ -279,6 +280,40 @@ TEST(RwLock, OwnDeadlocksPanic) {
   }
   // The failed attempts left nothing behind.
   EXPECT_EQ(*l.write().unwrap(), 1);
+}
+
+TEST(RwLock, DeadlockPanicsCarryTheirTextAsThePayload) {
+  // A fixed-text panic: the hook gets the text as a `Str` payload and no format request.
+  struct Seen {
+    bool message = true;
+    std::string payload;
+  };
+  static Seen seen;
+  panic::Hook saved = panic::take_hook();
+  panic::set_hook([](const PanicInfo& info) {
+    seen.message = info.message().is_some();
+    const Str* s = info.payload().downcast_ref<Str>();
+    seen.payload = s != nullptr ? std::string(s->data(), s->len()) : "not a Str";
+  });
+  RwLock<int> a(0), b(0);  // (each is poisoned by its panic)
+  auto r1 = panic::catch_unwind([&] {
+    auto w = a.write().unwrap();
+    (void)a.read();
+  });
+  const Seen read = seen;
+  auto r2 = panic::catch_unwind([&] {
+    auto r = b.read().unwrap();
+    (void)b.write();
+  });
+  const Seen write = seen;
+  panic::set_hook(std::move(saved));
+  EXPECT_TRUE(r1.is_err());
+  EXPECT_FALSE(read.message);
+  EXPECT_EQ(read.payload, "rwlock read lock would result in deadlock");
+  EXPECT_EQ(vrel_test::payload_message(r1.unwrap_err_unchecked()), "rwlock read lock would result in deadlock");
+  EXPECT_TRUE(r2.is_err());
+  EXPECT_FALSE(write.message);
+  EXPECT_EQ(write.payload, "rwlock write lock would result in deadlock");
 }
 
 TEST(RwLock, GuardsReleasedByUnwindingPoison) {

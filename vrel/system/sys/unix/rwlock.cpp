@@ -1,7 +1,8 @@
 #include "vrel/system/sys/unix/rwlock.h"
 
 #include "vrel/alloc/entry_points.h"
-#include "vrel/core/panicking.h"
+#include "vrel/core/str/str.h"
+#include "vrel/system/panicking.h"
 
 #include <cerrno>
 
@@ -97,11 +98,15 @@ VREL_INLINE void forget_read(const RWLock* l) noexcept {
   }
 }
 
+// Fixed texts: the text itself is the payload and the hook sees no format request.
 [[noreturn]] VREL_COLD void read_deadlock(const Location& loc) {
-  panicking::panic("rwlock read lock would result in deadlock", loc);
+  panicking::begin_panic(Str("rwlock read lock would result in deadlock"), loc);
 }
 [[noreturn]] VREL_COLD void write_deadlock(const Location& loc) {
-  panicking::panic("rwlock write lock would result in deadlock", loc);
+  panicking::begin_panic(Str("rwlock write lock would result in deadlock"), loc);
+}
+[[noreturn]] VREL_COLD void too_many_readers(const Location& loc) {
+  panicking::begin_panic(Str("rwlock maximum reader count exceeded"), loc);
 }
 
 }  // namespace
@@ -117,7 +122,7 @@ usize held_reads(const RWLock* l) noexcept {
 
 void RWLock::read(Location loc) {
   const int r = pthread_rwlock_rdlock(&inner_);
-  if (VREL_UNLIKELY(r == EAGAIN)) panicking::panic("rwlock maximum reader count exceeded", loc);
+  if (VREL_UNLIKELY(r == EAGAIN)) too_many_readers(loc);
   // This thread holds the write lock: the platform either refuses or, where it lets the same
   // thread in, the data would be seen half-written.
   if (VREL_UNLIKELY(r == EDEADLK || (r == 0 && write_locked_))) {
