@@ -27,6 +27,7 @@
 #include "vrel/core/alloc/layout.h"
 #include "vrel/core/alloc/relocate.h"
 #include "vrel/core/any.h"
+#include "vrel/core/infallible.h"
 #include "vrel/core/ascii/escape.h"
 #include "vrel/core/char/classify.h"
 #include "vrel/core/char/convert.h"
