@@ -8,12 +8,15 @@
 #include "vrel/system/io/capture.h"
 #include "vrel/system/io/print.h"
 #include "vrel/system/io/stdio.h"
+#include "vrel/system/panic/panic.h"
 #include "vrel/system/process/process.h"
 #include "vrel/system/rt/rt.h"
 #include "vrel/system/sys_common/at_exit.h"
 #include "vrel/system/thread/spawn.h"
+#include "vrel/system/thread/sleep.h"
 #include "vrel/system/thread/thread.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -90,6 +93,20 @@ int run(const std::string& mode) {
       print<"first use at C exit">();
       ::_exit(0);
     });
+  } else if (mode == "held_at_exit") {
+    // Another thread holds the lock for good when main returns: the shutdown flush must not
+    // wait for it (the alarm ends a process that hangs), and leaves its partial line alone.
+    ::alarm(10);
+    std::atomic<bool> locked{false};
+    auto h = thread::spawn([&locked] {
+      io::StdoutLock out = io::stdout().lock();
+      (void)out.write_all(Str("held").as_bytes());
+      locked.store(true);
+      for (;;) thread::sleep_ms(1000);
+    });
+    while (!locked.load()) thread::yield_now();
+    (void)h;
+    return 4;
   } else if (mode == "threads") {
     // 8 threads x 10^4 whole lines through one line-buffered stream.
     Vec<thread::JoinHandle<Unit>> ts;
@@ -143,7 +160,16 @@ int run(const std::string& mode) {
       ++n;
     }
     check(n == 2, "two more lines");
-    check(io::stdin().read_line(line).unwrap() == 0, "end of input");
+    // A panic while the lock is held poisons it; standard input is entered all the same.
+    io::LocalStream quiet = io::LocalStream::make();
+    (void)io::set_output_capture(Some(quiet.clone()));
+    auto r = panic::catch_unwind([] {
+      io::StdinLock held = io::stdin().lock();
+      VREL_PANIC("while reading");
+    });
+    (void)io::set_output_capture(None);
+    check(r.is_err(), "the panic was caught");
+    check(io::stdin().read_line(line).unwrap() == 0, "end of input, through a poisoned lock");
   } else if (mode == "stdin_closed") {
     ::close(0);
     String line;

@@ -66,6 +66,12 @@ TEST(StdioProcess, ShutdownFlushAndAfter) {
   }
 }
 
+TEST(StdioProcess, ShutdownNeverWaitsForAHeldLock) {
+  Outcome o = child("held_at_exit");
+  EXPECT_TRUE(o.exited_with(4)) << o;
+  EXPECT_EQ(o.out, "");
+}
+
 TEST(StdioProcess, ThreadsNeverTearLines) {
   Outcome o = child("threads");
   ASSERT_TRUE(o.exited_with(0)) << o.err;
