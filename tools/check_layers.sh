@@ -65,6 +65,11 @@ vrel/system/sys_common/thread_info.cpp -> vrel/system/thread/local/local_key.h  
 vrel/system/sys_common/thread_info.h -> vrel/system/thread/thread.h   # the current thread is a Thread
 vrel/system/sys_common/util.cpp -> vrel/system/thread/thread.h   # the overflow report names the thread
 vrel/system/thread/internal/spawn.h -> vrel/system/io/capture.h   # a spawned thread inherits the output capture
+vrel/system/path/path.cpp -> vrel/system/fs/fs.h   # is_file and is_dir answer from the file system status query
+vrel/system/sys/unix/fs.h -> vrel/system/path/path.h   # the platform file operations take paths
+vrel/system/sys/unix/fs.h -> vrel/system/path/path_buf.h   # and give paths (links, canonical forms, directory entries)
+vrel/system/sys/unix/fs.h -> vrel/system/time/system_time.h   # file times are system times
+vrel/system/sys/unix/fs_path.h -> vrel/system/path/path.h   # the platform file operations take paths
 # Internal headers used across modules, until each has a public home.
 vrel/alloc/slice/internal/merge_sort.h -> vrel/core/slice/sort/internal/insertion.h   # the stable sort finishes short runs by insertion
 vrel/alloc/str.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
