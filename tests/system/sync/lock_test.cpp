@@ -226,14 +226,14 @@ TEST(RwLock, ThreadRecordKnowsEveryReadLockItHolds) {
   raw[0].read();
   raw[57].read();
   for (usize i = 0; i < N; ++i)
-    ASSERT_EQ(sys::unix::rwlock_internal::held_reads(&raw[i]), i == 0 || i == 57 ? 2u : 1u) << i;
+    ASSERT_EQ(sys::unix::unix_internal::held_reads(&raw[i]), i == 0 || i == 57 ? 2u : 1u) << i;
   VREL_EXPECT_PANIC_CAUGHT(raw[N - 1].write(), "rwlock write lock would result in deadlock");
   for (usize i = 1; i < N; i += 2) raw[i].read_unlock();
   for (usize i = 0; i < N; i += 2) raw[i].read_unlock();
   raw[0].read_unlock();
   raw[57].read_unlock();
   for (usize i = 0; i < N; ++i) {
-    EXPECT_EQ(sys::unix::rwlock_internal::held_reads(&raw[i]), 0u) << i;
+    EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw[i]), 0u) << i;
     ASSERT_TRUE(raw[i].try_write()) << i;
     raw[i].write_unlock();
   }

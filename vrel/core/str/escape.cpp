@@ -73,7 +73,7 @@ fmt::Result fmt::Display<str::EscapeUnicode>::fmt(const str::EscapeUnicode& e, F
   return e.inner().write_to(f);
 }
 
-fmt::Result fmt::Debug<str::escape_internal::Escapes>::fmt(const str::escape_internal::Escapes& e, Formatter& f) {
+fmt::Result fmt::Debug<str_internal::Escapes>::fmt(const str_internal::Escapes& e, Formatter& f) {
   const Str rest = e.rest();
   return f.debug_struct("Escapes").field("front", e.front()).field("rest", rest).finish();
 }

@@ -90,8 +90,8 @@ struct Display<str::EscapeUnicode> {
   VREL_API static Result fmt(const str::EscapeUnicode& e, Formatter& f);
 };
 template <>
-struct Debug<str::escape_internal::Escapes> {
-  VREL_API static Result fmt(const str::escape_internal::Escapes& e, Formatter& f);
+struct Debug<str_internal::Escapes> {
+  VREL_API static Result fmt(const str_internal::Escapes& e, Formatter& f);
 };
 template <>
 struct Debug<str::EscapeDebug> {

@@ -2,7 +2,7 @@
 
 #include "vrel/alloc/entry_points.h"
 #include "vrel/core/str/str.h"
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
 
 #include <cerrno>
 
