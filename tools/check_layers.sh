@@ -17,7 +17,7 @@ cd "$root" || exit 2
 
 # module  pattern(s) (extended regular expressions on the path, anchored at the start; a
 # module without patterns takes its files from FALLBACK)
-ORDER='
+ORDER=$(cat <<'LIST'
 core            vrel/core/
 alloc           vrel/alloc/
 panic_unwind    vrel/panic_unwind/
@@ -45,13 +45,14 @@ system_other
 panic_handler   vrel/system/panic/
 rt              vrel/system/rt/
 top             vrel/[^/]+$
-'
+LIST
+)
 # Matched after every pattern above: folders that are not in the order yet (new ones) rank
 # above the portable modules and below the panic handler.
 FALLBACK='system_other vrel/system/[^/]+/'
 
 # Upward includes that stay, as "file -> included header   # why".
-EXCEPTIONS='
+EXCEPTIONS=$(cat <<'LIST'
 vrel/system/io/error.cpp -> vrel/system/sys/unix/os.h   # an error message is the host text of its code
 vrel/system/sys/unix/stack_overflow.cpp -> vrel/system/sys_common/thread_info.h   # the overflow report names the thread
 vrel/system/sys/unix/stack_overflow.cpp -> vrel/system/sys_common/util.h   # the overflow report is the fatal runtime error
@@ -65,6 +66,11 @@ vrel/system/sys_common/thread_info.cpp -> vrel/system/thread/local/local_key.h  
 vrel/system/sys_common/thread_info.h -> vrel/system/thread/thread.h   # the current thread is a Thread
 vrel/system/sys_common/util.cpp -> vrel/system/thread/thread.h   # the overflow report names the thread
 vrel/system/thread/internal/spawn.h -> vrel/system/io/capture.h   # a spawned thread inherits the output capture
+vrel/system/path/path.cpp -> vrel/system/fs/fs.h   # is_file and is_dir answer from the file system's status query
+vrel/system/sys/unix/fs.h -> vrel/system/path/path.h   # the platform file operations take paths
+vrel/system/sys/unix/fs.h -> vrel/system/path/path_buf.h   # and give paths (links, canonical forms, directory entries)
+vrel/system/sys/unix/fs.h -> vrel/system/time/system_time.h   # file times are system times
+vrel/system/sys/unix/fs_path.h -> vrel/system/path/path.h   # the platform file operations take paths
 # Internal headers used across modules, until each has a public home.
 vrel/alloc/slice/internal/merge_sort.h -> vrel/core/slice/sort/internal/insertion.h   # the stable sort finishes short runs by insertion
 vrel/alloc/str.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
@@ -76,7 +82,8 @@ vrel/core/fmt/primitives.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
 vrel/core/fmt/write.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
 vrel/core/str/escape.cpp -> vrel/core/unicode/internal/utf8_walk.h   # UTF-8 decoding
 vrel/system/io/adapters.h -> vrel/core/str/internal/iter_support.h   # the line iterators share the range-for helper of the text iterators
-'
+LIST
+)
 
 find vrel -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) -print0 | sort -z |
   xargs -0 grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' |
