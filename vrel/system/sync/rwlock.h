@@ -10,9 +10,9 @@
 // hanging: a read lock while it holds the write lock ("rwlock read lock would result in
 // deadlock"), the write lock while it holds a read or the write lock ("rwlock write lock would
 // result in deadlock"); too many readers panic with "rwlock maximum reader count exceeded".
-// A write guard released by unwinding poisons the lock (see "poison.h"); a read guard cannot
-// leave the value half-changed and never poisons it. Later locks, read or write, still get
-// their guard, inside a `PoisonError`.
+// A guard released by unwinding, read or write, poisons the lock (see "poison.h"): a reader that
+// panics may have seen the value break an invariant that its panic reports. Later locks, read
+// or write, still get their guard, inside a `PoisonError`.
 //
 // The platform lock, the poison flag and the value live together in one heap block that starts
 // a cache line (see "internal/lock_block.h"), so the lock never moves: an `RwLock` is one
@@ -128,12 +128,15 @@ class RwLock {
 template <class T>
 class [[nodiscard]] RwLockReadGuard {
  public:
-  RwLockReadGuard(RwLockReadGuard&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
+  RwLockReadGuard(RwLockReadGuard&& o) noexcept : b_(std::exchange(o.b_, nullptr)), poison_(o.poison_) {}
   RwLockReadGuard& operator=(RwLockReadGuard&&) = delete;
   RwLockReadGuard(const RwLockReadGuard&) = delete;
   RwLockReadGuard& operator=(const RwLockReadGuard&) = delete;
   ~RwLockReadGuard() {
-    if (b_ != nullptr) b_->raw.read_unlock();
+    if (b_ != nullptr) {
+      b_->poison.done(poison_);
+      b_->raw.read_unlock();
+    }
   }
 
   const T& operator*() const noexcept { return b_->data; }
@@ -142,14 +145,16 @@ class [[nodiscard]] RwLockReadGuard {
  private:
   friend class RwLock<T>;
   using Block = sync_internal::RwLockBlock<T>;
-  explicit RwLockReadGuard(Block& b) noexcept : b_(&b) {}
+  RwLockReadGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
   static LockResult<RwLockReadGuard> make(Block& b) noexcept {
-    if (VREL_UNLIKELY(b.poison.get())) return Err(PoisonError<RwLockReadGuard>(RwLockReadGuard(b)));
-    return Ok(RwLockReadGuard(b));
+    const poison::Guard g = poison::Guard::take();
+    if (VREL_UNLIKELY(b.poison.get())) return Err(PoisonError<RwLockReadGuard>(RwLockReadGuard(b, g)));
+    return Ok(RwLockReadGuard(b, g));
   }
 
   Block* b_;
+  poison::Guard poison_;
 };
 
 template <class T>

@@ -582,7 +582,7 @@ TEST(BTreeMap, CloneAndCompare) {
   long before = Counted::live;
   for (int at : {1, 2, 11, 12, 150, 299}) {
     Fragile::copies_left = at;
-    auto r = panic_unwind::try_call([&] {
+    auto r = panicking::try_call([&] {
       BTreeMap<Fragile, Counted> copy(f);
       return copy.len();
     });

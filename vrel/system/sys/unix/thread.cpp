@@ -3,7 +3,7 @@
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/panicking.h"
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
 #include "vrel/system/sys/unix/compat/pthread_setname.h"
 #include "vrel/system/sys/unix/compat/pthread_stack.h"
 #include "vrel/system/sys/unix/internal/thread.h"
