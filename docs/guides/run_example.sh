@@ -3,8 +3,8 @@
 # expected output (NAME.out beside it), checks that standard output is exactly that.
 #   run_example.sh <program> <source file>
 set -euo pipefail
-prog=$1
-expected=${2%.cpp}.out
+prog=$(realpath "$1")
+expected=$(realpath -m "${2%.cpp}.out")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
