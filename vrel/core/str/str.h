@@ -178,9 +178,33 @@ class Str {
   auto split(const P& pat) const;
   template <class P>
   auto split_terminator(const P& pat) const;
-  // (before, after) the first match.
+  // The same pieces from the back.
+  template <class P>
+  auto rsplit(const P& pat) const;
+  template <class P>
+  auto rsplit_terminator(const P& pat) const;
+  // At most `n` pieces, split from the front (back); the last one is the unsplit rest.
+  template <class P>
+  auto splitn(usize n, const P& pat) const;
+  template <class P>
+  auto rsplitn(usize n, const P& pat) const;
+  // The pieces with each match kept at the end of the piece it ends; no empty final piece.
+  template <class P>
+  auto split_inclusive(const P& pat) const;
+  // (before, after) the first (last) match.
   template <class P>
   Option<std::pair<Str, Str>> split_once(const P& pat) const;
+  template <class P>
+  Option<std::pair<Str, Str>> rsplit_once(const P& pat) const;
+  // The non-overlapping matches, from the front (back), as texts or as (offset, text) pairs.
+  template <class P>
+  auto matches(const P& pat) const;
+  template <class P>
+  auto rmatches(const P& pat) const;
+  template <class P>
+  auto match_indices(const P& pat) const;
+  template <class P>
+  auto rmatch_indices(const P& pat) const;
   // The text without one leading (trailing) match.
   template <class P>
   Option<Str> strip_prefix(const P& pat) const;
