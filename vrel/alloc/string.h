@@ -31,9 +31,12 @@
 #include "vrel/core/result.h"
 #include "vrel/core/slice/range.h"
 #include "vrel/core/str/str.h"
+#include "vrel/core/str/validations.h"
 #include "vrel/core/types.h"
 
 #include <compare>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace vrel {
@@ -132,6 +135,19 @@ class VREL_API String {
   // A copy of `s` with capacity exactly its length.
   static String from(Str s) { return String(Vec<u8>::from_slice(s.as_bytes())); }
   explicit String(Str s) : String(from(s)) {}
+  // A copy of any contiguous `char` range (`std::string`, `std::string_view`, ...) when it holds
+  // UTF-8, else the error that says where it does not (nothing is allocated then).
+  template <str::CharRange R>
+  static Result<String, str::Utf8Error> from_chars(const R& r) {
+    Result<Str, str::Utf8Error> text = Str::from_chars(r);
+    if (text.is_err()) return Err(text.unwrap_err());
+    return Ok(from(text.unwrap()));
+  }
+  // The same copy without the check: the caller guarantees UTF-8.
+  template <str::CharRange R>
+  static String from_chars_unchecked(const R& r) {
+    return from(Str::from_chars_unchecked(r));
+  }
   // Takes over boxed text: capacity = length, no copy.
   static String from(BoxStr&& b) noexcept;
   // The bytes become the text without validation: the caller guarantees UTF-8.
@@ -190,6 +206,11 @@ class VREL_API String {
   usize capacity() const noexcept { return vec_.capacity(); }
   Str as_str() const noexcept { return Str::from_utf8_unchecked(vec_.as_ptr(), vec_.len()); }
   operator Str() const noexcept { return as_str(); }
+  // The text as a standard view (borrowed) or a standard string (copied).
+  std::string_view as_string_view() const noexcept { return std::string_view(data(), len()); }
+  operator std::string_view() const noexcept { return as_string_view(); }
+  std::string to_std_string() const { return std::string(data(), len()); }
+  explicit operator std::string() const { return to_std_string(); }
   Slice<u8> as_bytes() const noexcept { return vec_.as_slice(); }
   const u8* as_ptr() const noexcept { return vec_.as_ptr(); }
   const char* data() const noexcept { return reinterpret_cast<const char*>(vec_.as_ptr()); }
