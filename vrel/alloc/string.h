@@ -8,8 +8,8 @@
 // offsets panic when an offset is not on a character boundary ("assertion failed:
 // self.is_char_boundary(...)"). Appends grow by the shared amortized policy; clones and
 // conversions from text allocate exactly the length. Moving a `String` moves the three words;
-// copying clones. `String` is not itself a sink: write formatted text into one with
-// `format_to` ("vrel/alloc/fmt.h") or through a `StringWriter`.
+// copying clones. `fmt::write` takes a `String` as its sink and appends to it (through a
+// `StringWriter`, so the string stays three words); `format_to` ("vrel/alloc/fmt.h") does the same.
 //
 // From bytes and 16-bit units: `from_utf8` takes a `Vec<u8>` over as it is when it holds
 // UTF-8 and otherwise hands it back inside the error; `from_utf8_lossy` borrows valid input
@@ -345,6 +345,12 @@ class VREL_API StringWriter final : public fmt::Write {
 
  private:
   String* s_;
+};
+
+// A `String` is written to directly: `vrel::fmt::write<"{}-{}">(s, 1, 2)` appends "1-2".
+template <>
+struct fmt::SinkOf<String> {
+  using Type = StringWriter;
 };
 
 // Display pads the text; Debug quotes and escapes it (both as `Str`).

@@ -592,6 +592,12 @@ template <FormatString S, class... A>
 VREL_INLINE Result write(Write& out, const A&... a) {
   return front_internal::Compiled<S, A...>::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
 }
+// The same into a value that stands for a sink (`SinkOf`), such as a `String`, which appends.
+template <FormatString S, HasSink W, class... A>
+VREL_INLINE Result write(W& out, const A&... a) {
+  typename SinkOf<W>::Type sink(out);
+  return write<S>(static_cast<Write&>(sink), a...);
+}
 
 namespace front_internal {
 template <class L, class R>
