@@ -40,6 +40,17 @@ TEST(Format, RendersIntoAStringSizedByTheHint) {
   EXPECT_EQ(vrel_test::str(t), "7, eight");
 }
 
+TEST(Format, RuntimeFormatStrings) {
+  Result<String, fmt::RuntimeFormatError> r = format_runtime(Str("{} has {:>4} items"), Str("box"), 12);
+  ASSERT_TRUE(r.is_ok());
+  EXPECT_EQ(vrel_test::str(r.unwrap()), "box has   12 items");
+  EXPECT_EQ(format_runtime(Str("{} {}"), 1).unwrap_err().kind(), fmt::RuntimeFormatError::Kind::MissingArgument);
+  EXPECT_EQ(format_runtime(Str("a{}"), Failing{}).unwrap_err().kind(), fmt::RuntimeFormatError::Kind::Write);
+  String s;
+  EXPECT_TRUE(fmt::write_runtime(s, Str("[{:03}]"), 7).is_ok());
+  EXPECT_EQ(vrel_test::str(s), "[007]");
+}
+
 TEST(Format, AStringIsASinkForWrite) {
   String s = String::from("n=");
   EXPECT_TRUE(fmt::write<"{}-{:>3}">(s, 1, Str("x")).is_ok());  // appends
