@@ -7,7 +7,7 @@
 
 namespace vrel {
 
-namespace str::escape_internal {
+namespace str_internal {
 namespace {
 
 char_::EscapeDefault escape(char32_t c, Mode mode, bool first) noexcept {
@@ -63,7 +63,7 @@ fmt::Result Escapes::write_to(fmt::Formatter& f) const {
   return Ok();
 }
 
-}  // namespace str::escape_internal
+}  // namespace str_internal
 
 fmt::Result fmt::Display<str::EscapeDebug>::fmt(const str::EscapeDebug& e, Formatter& f) { return e.inner().write_to(f); }
 fmt::Result fmt::Display<str::EscapeDefault>::fmt(const str::EscapeDefault& e, Formatter& f) {
@@ -73,7 +73,7 @@ fmt::Result fmt::Display<str::EscapeUnicode>::fmt(const str::EscapeUnicode& e, F
   return e.inner().write_to(f);
 }
 
-fmt::Result fmt::Debug<str::escape_internal::Escapes>::fmt(const str::escape_internal::Escapes& e, Formatter& f) {
+fmt::Result fmt::Debug<str_internal::Escapes>::fmt(const str_internal::Escapes& e, Formatter& f) {
   const Str rest = e.rest();
   return f.debug_struct("Escapes").field("front", e.front()).field("rest", rest).finish();
 }

@@ -21,7 +21,9 @@
 
 namespace vrel::str {
 
-namespace escape_internal {
+}  // namespace vrel::str
+
+namespace vrel::str_internal {
 
 enum class Mode : u8 { Debug, Default, Unicode };
 
@@ -47,22 +49,24 @@ class Escapes {
   bool first_;
 };
 
-}  // namespace escape_internal
+}  // namespace vrel::str_internal
+
+namespace vrel::str {
 
 #define VREL_STR_ESCAPE(Name, fn, mode)                                                        \
   class Name {                                                                                 \
    public:                                                                                     \
-    explicit constexpr Name(Str s) noexcept : it_(s, escape_internal::Mode::mode) {}           \
+    explicit constexpr Name(Str s) noexcept : it_(s, str_internal::Mode::mode) {}           \
     Option<char32_t> next() noexcept { return it_.next(); }                                    \
     unicode::SizeHint size_hint() const noexcept { return it_.size_hint(); }                   \
-    const escape_internal::Escapes& inner() const noexcept { return it_; }                     \
+    const str_internal::Escapes& inner() const noexcept { return it_; }                     \
     unicode::IterCursor<Name, char32_t> begin() noexcept {                                     \
       return unicode::IterCursor<Name, char32_t>(this);                                        \
     }                                                                                          \
     constexpr unicode::IterEnd end() const noexcept { return {}; }                             \
                                                                                                \
    private:                                                                                    \
-    escape_internal::Escapes it_;                                                              \
+    str_internal::Escapes it_;                                                              \
   };                                                                                           \
   constexpr Name fn(Str s) noexcept { return Name(s); }
 VREL_STR_ESCAPE(EscapeDebug, escape_debug, Debug)
@@ -86,8 +90,8 @@ struct Display<str::EscapeUnicode> {
   VREL_API static Result fmt(const str::EscapeUnicode& e, Formatter& f);
 };
 template <>
-struct Debug<str::escape_internal::Escapes> {
-  VREL_API static Result fmt(const str::escape_internal::Escapes& e, Formatter& f);
+struct Debug<str_internal::Escapes> {
+  VREL_API static Result fmt(const str_internal::Escapes& e, Formatter& f);
 };
 template <>
 struct Debug<str::EscapeDebug> {
