@@ -328,6 +328,13 @@ TEST(Split, FromTheBackLimitedAndInclusive) {
   EXPECT_TRUE(both.next() == Option<Str>(Str("2")));
   EXPECT_TRUE(both.next().is_none());
   EXPECT_TRUE(both.next_back().is_none());
+  // The empty text splits at every boundary, from either end and from both.
+  EXPECT_EQ(pieces(Str("a\u00e9").split(""), true), (V{"", "a", "\u00e9", ""}));
+  auto empty = Str("ab").split("");
+  V ends;
+  for (int k = 0; k < 4; ++k) ends.push_back(vrel_test::str(*(k % 2 ? empty.next_back() : empty.next())));
+  EXPECT_EQ(ends, (V{"", "", "a", "b"}));
+  EXPECT_TRUE(empty.next().is_none() && empty.next_back().is_none());
 
   EXPECT_TRUE((Str("a=b=c").rsplit_once(U'=') == Option<std::pair<Str, Str>>(std::pair<Str, Str>("a=b", "c"))));
   EXPECT_TRUE((Str("k::v::w").rsplit_once("::") == Option<std::pair<Str, Str>>(std::pair<Str, Str>("k::v", "w"))));
