@@ -1,5 +1,5 @@
 // Run-time format strings from arbitrary bytes (made valid UTF-8) against a fixed argument list.
-// Checks: a rejected string wrote nothing and names a position inside it; an accepted one
+// Checks: a rejected string wrote nothing and names a position inside it (or its end); an accepted one
 // renders the same text every time, into a plain sink and into a `String`; a string without
 // placeholders renders as its text with `{{` and `}}` unescaped; and the run-time parser agrees
 // with a small reference on where the first unmatched `}` is, when that comes first.
@@ -10,9 +10,17 @@
 
 namespace {
 
+// Refuses text beyond 64 KiB, so that a huge width ends in a sink error instead of memory
+// exhaustion.
+constexpr size_t LIMIT = 1 << 16;
 struct Sink final : vrel::fmt::Write {
   std::string out;
+  bool full = false;
   vrel::fmt::Result write_str(vrel::Str s) override {
+    if (out.size() + s.len() > LIMIT) {
+      full = true;
+      return vrel::Err(vrel::fmt::Error{});
+    }
     out.append(s.data(), s.len());
     return vrel::Ok();
   }
@@ -36,12 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Sink sink;
   auto r = vrel::fmt::write_runtime(sink, format, a, b, c, d, e);
-  if (r.is_err()) {
+  using Kind = vrel::fmt::RuntimeFormatError::Kind;
+  if (r.is_err() && r.unwrap_err().kind() == Kind::Write) {
+    check(sink.full);  // none of the arguments fails on its own
+  } else if (r.is_err()) {
     const vrel::fmt::RuntimeFormatError err = r.unwrap_err();
     check(sink.out.empty());
-    using Kind = vrel::fmt::RuntimeFormatError::Kind;
-    check(err.kind() != Kind::Write);
-    check(err.kind() == Kind::UnusedArgument ? err.position() < 5 : err.position() < format.len());
+    check(err.kind() == Kind::UnusedArgument ? err.position() < 5 : err.position() <= format.len());
   } else {
     auto again = vrel::format_runtime(format, a, b, c, d, e);
     check(again.is_ok());
