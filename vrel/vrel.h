@@ -45,6 +45,7 @@
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/fmt/primitives.h"
+#include "vrel/core/fmt/runtime.h"
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/fmt/write.h"
 #include "vrel/core/hash/hash.h"
