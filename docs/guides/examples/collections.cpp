@@ -32,7 +32,8 @@ int run() {
   stock.insert(String::from("apple"), 3);
   for (Str fruit : {Str("pear"), Str("apple"), Str("pear")}) stock.entry(String::from(fruit)).or_insert(0) += 1;
   println<"apple {:?}, pear {:?}, plum {:?}">(stock.get("apple"), stock.get("pear"), stock.get("plum"));
-  println<"removed {:?}, {} left">(stock.remove("apple"), stock.len());
+  Option<u32> apples = stock.remove("apple");
+  println<"removed {:?}, {} left">(apples, stock.len());
 
   collections::HashSet<i32> seen;
   for (i32 x : {3, 1, 3, 2, 1}) {

@@ -16,7 +16,8 @@ int run() {
 
   thread::JoinHandle<int> named =
       thread::Builder::new_().name(String::from("worker")).spawn([] { return 7; }).unwrap();
-  println<"{:?} answered {:?}">(named.thread().name(), std::move(named).join());
+  String name = String::from(named.thread().name().unwrap());
+  println<"{} answered {:?}">(name, std::move(named).join());
   // end-example: spawn
 
   // begin-example: scope
