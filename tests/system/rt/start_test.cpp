@@ -28,6 +28,23 @@ TEST(Start, MainThreadIsNamedMainWithTheFirstId) {
   EXPECT_EQ(o.out, "1 main\nsame\n");
 }
 
+TEST(Start, RecordMadeBeforeStartUpBecomesTheMainThread) {
+  // A static constructor caught a panic and kept `thread::current()` before start-up ran.
+  Outcome o = run_program("rt_early", "identity");
+  EXPECT_TRUE(o.exited_with(0)) << o;
+  EXPECT_EQ(o.out, "1 main same guard caught\n");
+  EXPECT_EQ(o.err.rfind("thread '<unnamed>' panicked at 'before start', ", 0), 0u) << o;
+
+  // The guard it was given is the one the overflow handler checks.
+  vrel_test::Spawn how;
+  how.env = vrel_test::no_sanitizer_signal_handlers();
+  o = run_program("rt_early", "overflow", how);
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
+  EXPECT_NE(o.err.find("\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"),
+            std::string::npos)
+      << o;
+}
+
 TEST(Start, PanickingMainReportsFlushesAndExits101) {
   Outcome o = rt_child("panic");
   EXPECT_TRUE(o.exited_with(101)) << o;
