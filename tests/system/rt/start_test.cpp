@@ -1,5 +1,6 @@
 // Programs started through the runtime: exit codes, what reaches their descriptors, signals,
 // the exit hooks.
+#include "vrel/system/sys/unix/thread.h"
 #include "tests/support/child.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,21 @@ TEST(Start, StackOverflowIsReportedAndAborts) {
   o = rt_child("overflow_thread", how);
   EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
   EXPECT_EQ(o.err, "\nthread '<unknown>' has overflowed its stack\nfatal runtime error: stack overflow\n");
+}
+
+TEST(Start, StackOverflowWithoutAStackLimit) {
+  vrel_test::Spawn how;
+  how.env = vrel_test::no_sanitizer_signal_handlers();
+  // The host refuses to grow the stack (here: the address-space limit) above the guard: the
+  // fault just below the stack's lowest page is the overflow.
+  Outcome o = rt_child("unlimited:overflow_within_as", how);
+  if (o.exited_with(77)) GTEST_SKIP() << "the stack limit cannot be lifted here";
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
+  EXPECT_EQ(o.err, "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n");
+  // Growth is bounded by a guard at a fixed distance below the top.
+  o = rt_child("unlimited:guard_distance");
+  EXPECT_TRUE(o.exited_with(0)) << o;
+  EXPECT_EQ(o.out, std::to_string(vrel::sys::unix::thread::guard::UNLIMITED_STACK_RESERVE) + "\n");
 }
 
 TEST(Start, OtherFaultsKeepTheirSignal) {
