@@ -2,6 +2,7 @@
 // the exit hooks.
 #include "vrel/system/sys/unix/thread.h"
 #include "tests/support/child.h"
+#include "tests/support/stress.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,14 @@ TEST(Start, StackOverflowWithoutAStackLimit) {
   // fault just below the stack's lowest page is the overflow.
   Outcome o = rt_child("unlimited:overflow_within_as", how);
   if (o.exited_with(77)) GTEST_SKIP() << "the stack limit cannot be lifted here";
-  EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
-  EXPECT_EQ(o.err, "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n");
+  if (vrel_test::UNDER_SANITIZER) {
+    // (The sanitizer runtime needs address space of its own to end the process, and the
+    // exhausted stack took it all: only the report is ours to check.)
+    EXPECT_EQ(o.err.rfind("\nthread 'main' has overflowed its stack\n", 0), 0u) << o;
+  } else {
+    EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
+    EXPECT_EQ(o.err, "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n");
+  }
   // Growth is bounded by a guard at a fixed distance below the top.
   o = rt_child("unlimited:guard_distance");
   EXPECT_TRUE(o.exited_with(0)) << o;
