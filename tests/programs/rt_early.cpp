@@ -6,7 +6,7 @@
 //   rt_early overflow   recurses until the main stack overflows
 #include "vrel/core/str/str.h"
 #include "vrel/system/panic/panic.h"
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
 #include "vrel/system/rt/rt.h"
 #include "vrel/system/sys_common/thread_info.h"
 #include "vrel/system/thread/thread.h"

@@ -167,7 +167,7 @@ TEST(PoisonError, Texts) {
 
 TEST(PlatformMutex, CreationFailurePanicsWithTheError) {
   const io::Error e = io::Error::from_raw_os_error(EINVAL);
-  VREL_EXPECT_PANIC(sys::unix::mutex_internal::creation_failed(EINVAL),
+  VREL_EXPECT_PANIC(sys::unix::unix_internal::creation_failed(EINVAL),
                     "called `Result::unwrap()` on an `Err` value: " + show<"{:?}">(e));
   // A type the platform does not know is refused by the attribute call itself.
   VREL_EXPECT_PANIC(sys::unix::PthreadMutexAttr().settype(INT_MAX),
@@ -208,10 +208,10 @@ TEST(RwLock, TwoReadsCountTwoReaders) {
   static sys::unix::RWLock raw;
   raw.read();
   raw.read();
-  EXPECT_EQ(sys::unix::rwlock_internal::held_reads(&raw), 2u);
+  EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw), 2u);
   raw.read_unlock();
   raw.read_unlock();
-  EXPECT_EQ(sys::unix::rwlock_internal::held_reads(&raw), 0u);
+  EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw), 0u);
   EXPECT_TRUE(raw.try_write());
   raw.write_unlock();
 }
@@ -225,14 +225,14 @@ TEST(RwLock, ThreadRecordKnowsEveryReadLockItHolds) {
   raw[0].read();
   raw[57].read();
   for (usize i = 0; i < N; ++i)
-    ASSERT_EQ(sys::unix::rwlock_internal::held_reads(&raw[i]), i == 0 || i == 57 ? 2u : 1u) << i;
+    ASSERT_EQ(sys::unix::unix_internal::held_reads(&raw[i]), i == 0 || i == 57 ? 2u : 1u) << i;
   VREL_EXPECT_PANIC_CAUGHT(raw[N - 1].write(), "rwlock write lock would result in deadlock");
   for (usize i = 1; i < N; i += 2) raw[i].read_unlock();
   for (usize i = 0; i < N; i += 2) raw[i].read_unlock();
   raw[0].read_unlock();
   raw[57].read_unlock();
   for (usize i = 0; i < N; ++i) {
-    EXPECT_EQ(sys::unix::rwlock_internal::held_reads(&raw[i]), 0u) << i;
+    EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw[i]), 0u) << i;
     ASSERT_TRUE(raw[i].try_write()) << i;
     raw[i].write_unlock();
   }
@@ -348,9 +348,9 @@ TEST(RwLock, GuardsReleasedByUnwindingPoison) {
 }
 
 TEST(Condvar, DeadlineArithmetic) {
-  using sys::unix::condvar_internal::deadline;
-  using sys::unix::condvar_internal::MAX_WAIT;
-  using sys::unix::condvar_internal::TIMESPEC_MAX;
+  using sys::unix::unix_internal::deadline;
+  using sys::unix::unix_internal::MAX_WAIT;
+  using sys::unix::unix_internal::TIMESPEC_MAX;
   using sys::unix::time::Timespec;
   using time::Duration;
   struct Case {

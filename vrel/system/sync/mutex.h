@@ -40,14 +40,14 @@ template <class T>
 class MutexGuard;
 class Condvar;
 
-namespace mutex_internal {
+namespace sync_internal {
 template <class T>
-using Block = lock_internal::Block<sys::unix::Mutex, T>;
-}  // namespace mutex_internal
+using MutexBlock = Block<sys::unix::Mutex, T>;
+}  // namespace sync_internal
 
 template <class T>
-class Mutex : public lock_internal::Shell<sys::unix::Mutex, T> {
-  using Shell = lock_internal::Shell<sys::unix::Mutex, T>;
+class Mutex : public sync_internal::Shell<sys::unix::Mutex, T> {
+  using Shell = sync_internal::Shell<sys::unix::Mutex, T>;
 
  public:
   using Shell::Shell;
@@ -93,7 +93,7 @@ class [[nodiscard]] MutexGuard {
  private:
   friend class Mutex<T>;
   friend class Condvar;
-  using Block = mutex_internal::Block<T>;
+  using Block = sync_internal::MutexBlock<T>;
 
   MutexGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
@@ -112,21 +112,21 @@ class [[nodiscard]] MutexGuard {
   poison::Guard poison_;
 };
 
-namespace mutex_internal {
+namespace sync_internal {
 // Shown in place of data that cannot be had without waiting.
 struct LockedPlaceholder {};
-}  // namespace mutex_internal
+}  // namespace sync_internal
 
 }  // namespace vrel::sync
 
 namespace vrel::fmt {
 
 template <>
-struct Debug<sync::mutex_internal::LockedPlaceholder> {
-  static Result fmt(const sync::mutex_internal::LockedPlaceholder&, Formatter& f) { return f.write_str("<locked>"); }
+struct Debug<sync::sync_internal::LockedPlaceholder> {
+  static Result fmt(const sync::sync_internal::LockedPlaceholder&, Formatter& f) { return f.write_str("<locked>"); }
 };
 
-namespace lock_debug_internal {
+namespace sync_internal {
 // The locks' shared form, `Name { data: …, poisoned: …, .. }`: the data when the attempt `r`
 // got it (poisoned or not), else "<locked>"; the poison flag read while the guard is held.
 template <class Lock, class Guard>
@@ -137,19 +137,19 @@ Result fmt(Formatter& f, Str name, const Lock& lock, sync::TryLockResult<Guard> 
   } else if (r.unwrap_err_unchecked().is_poisoned()) {
     d.field("data", *r.unwrap_err_unchecked().poisoned()->get_ref());
   } else {
-    d.field("data", sync::mutex_internal::LockedPlaceholder{});
+    d.field("data", sync::sync_internal::LockedPlaceholder{});
   }
   const bool poisoned = lock.is_poisoned();
   d.field("poisoned", poisoned);
   return d.finish_non_exhaustive();
 }
-}  // namespace lock_debug_internal
+}  // namespace sync_internal
 
 template <class T>
   requires Implements<Debug, T>
 struct Debug<sync::Mutex<T>> {
   static Result fmt(const sync::Mutex<T>& m, Formatter& f) {
-    return lock_debug_internal::fmt(f, "Mutex", m, m.try_lock());
+    return sync_internal::fmt(f, "Mutex", m, m.try_lock());
   }
 };
 

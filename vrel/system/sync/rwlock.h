@@ -40,10 +40,10 @@
 
 namespace vrel::sync {
 
-namespace rwlock_internal {
+namespace sync_internal {
 template <class T>
-using Block = lock_internal::Block<sys::unix::RWLock, T>;
-}  // namespace rwlock_internal
+using RwLockBlock = Block<sys::unix::RWLock, T>;
+}  // namespace sync_internal
 
 template <class T>
 class RwLockReadGuard;
@@ -51,8 +51,8 @@ template <class T>
 class RwLockWriteGuard;
 
 template <class T>
-class RwLock : public lock_internal::Shell<sys::unix::RWLock, T> {
-  using Shell = lock_internal::Shell<sys::unix::RWLock, T>;
+class RwLock : public sync_internal::Shell<sys::unix::RWLock, T> {
+  using Shell = sync_internal::Shell<sys::unix::RWLock, T>;
 
  public:
   using Shell::Shell;
@@ -102,7 +102,7 @@ class [[nodiscard]] RwLockReadGuard {
 
  private:
   friend class RwLock<T>;
-  using Block = rwlock_internal::Block<T>;
+  using Block = sync_internal::RwLockBlock<T>;
   RwLockReadGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
   static LockResult<RwLockReadGuard> make(Block& b) noexcept {
@@ -134,7 +134,7 @@ class [[nodiscard]] RwLockWriteGuard {
 
  private:
   friend class RwLock<T>;
-  using Block = rwlock_internal::Block<T>;
+  using Block = sync_internal::RwLockBlock<T>;
   RwLockWriteGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
   static LockResult<RwLockWriteGuard> make(Block& b) noexcept {
@@ -155,7 +155,7 @@ template <class T>
   requires Implements<Debug, T>
 struct Debug<sync::RwLock<T>> {
   static Result fmt(const sync::RwLock<T>& l, Formatter& f) {
-    return lock_debug_internal::fmt(f, "RwLock", l, l.try_read());
+    return sync_internal::fmt(f, "RwLock", l, l.try_read());
   }
 };
 

@@ -71,14 +71,14 @@ Option<Guard> stack_guard() noexcept {
 
 void set(Option<Guard> stack_guard, thread::Thread thread, Location loc) {
   if (VREL_UNLIKELY(SLOT.state == State::Destroyed))
-    thread::local_internal::panic_access_error(loc.file().data(), loc.file().len(), loc.line(), loc.column());
+    thread::thread_internal::panic_access_error(loc.file().data(), loc.file().len(), loc.line(), loc.column());
   if (VREL_UNLIKELY(SLOT.state != State::Empty)) panicking::panic("assertion failed: c.borrow().is_none()", loc);
   store(stack_guard, std::move(thread));
 }
 
 void set_main(Option<Guard> stack_guard, Location loc) {
   if (VREL_UNLIKELY(SLOT.state == State::Destroyed))
-    thread::local_internal::panic_access_error(loc.file().data(), loc.file().len(), loc.line(), loc.column());
+    thread::thread_internal::panic_access_error(loc.file().data(), loc.file().len(), loc.line(), loc.column());
   if (SLOT.state == State::Empty) {
     store(stack_guard, thread::Thread::new_(Some(String::from("main")), loc));
     return;

@@ -1,9 +1,9 @@
 // The heap block of a generic lock: its platform lock, its poison flag and the value it guards,
 // together; and `Shell`, the owner of one block, which `Mutex` and `RwLock` are built on.
 //
-//   Block* b = lock_internal::make_block<Block>([](Block& b) { b.raw.init(); }, std::in_place, value);
-//   lock_internal::free_block(b);   // runs ~Block, returns the memory
-//   class Mutex : public lock_internal::Shell<sys::unix::Mutex, T> { ... lock, try_lock ... };
+//   Block* b = sync_internal::make_block<Block>([](Block& b) { b.raw.init(); }, std::in_place, value);
+//   sync_internal::free_block(b);   // runs ~Block, returns the memory
+//   class Mutex : public sync_internal::Shell<sys::unix::Mutex, T> { ... lock, try_lock ... };
 //
 // The platform lock must not move once used, so it lives on the heap, and the value lives
 // beside it: the lock word and the data it guards are then one cache line that moves between
@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace vrel::sync::lock_internal {
+namespace vrel::sync::sync_internal {
 
 inline constexpr usize CACHE_LINE = 64;
 
@@ -126,4 +126,4 @@ class Shell {
   }
 };
 
-}  // namespace vrel::sync::lock_internal
+}  // namespace vrel::sync::sync_internal

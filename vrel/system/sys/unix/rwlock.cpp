@@ -2,7 +2,7 @@
 
 #include "vrel/alloc/entry_points.h"
 #include "vrel/core/str/str.h"
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
 
 #include <cerrno>
 
@@ -111,14 +111,14 @@ VREL_INLINE void forget_read(const RWLock* l) noexcept {
 
 }  // namespace
 
-namespace rwlock_internal {
+namespace unix_internal {
 usize held_reads(const RWLock* l) noexcept {
   HeldReads& h = HELD;
   if (h.first.lock == l) return h.first.count;
   const HeldRead* e = h.len == 0 ? nullptr : find_more(h, l);
   return e == nullptr ? 0 : e->count;
 }
-}  // namespace rwlock_internal
+}  // namespace unix_internal
 
 void RWLock::read(const Location& loc) {
   const int r = pthread_rwlock_rdlock(&inner_);
@@ -143,7 +143,7 @@ bool RWLock::try_read() noexcept {
 }
 
 void RWLock::write(const Location& loc) {
-  if (VREL_UNLIKELY(rwlock_internal::held_reads(this) != 0)) write_deadlock(loc);
+  if (VREL_UNLIKELY(unix_internal::held_reads(this) != 0)) write_deadlock(loc);
   const int r = pthread_rwlock_wrlock(&inner_);
   if (VREL_UNLIKELY(r == EDEADLK || (r == 0 && write_locked_))) {
     if (r == 0) raw_unlock();
