@@ -27,6 +27,7 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/panicking.h"
 #include "vrel/core/str/str.h"
+#include "vrel/core/str/utf8.h"
 #include "vrel/core/types.h"
 
 #include <type_traits>
@@ -114,22 +115,13 @@ constexpr bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= '
 constexpr bool is_align(char c) { return c == '<' || c == '^' || c == '>'; }
 constexpr u8 align_of(char c) { return c == '<' ? ALIGN_LEFT : c == '^' ? ALIGN_CENTER : ALIGN_RIGHT; }
 
-// Decodes the UTF-8 scalar at s[i]; `len` receives its byte length.
+// Decodes the UTF-8 scalar at s[i]; `len` receives its byte length. Ill-formed bytes decode
+// as U+FFFD, the codec's rule.
 constexpr char32_t decode_at(const char* s, usize n, usize i, usize& len) {
-  u8 b = static_cast<u8>(s[i]);
-  if (b < 0x80) {
-    len = 1;
-    return b;
-  }
-  usize l = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  if (i + l > n) {
-    len = 1;
-    return b;
-  }
-  u32 v = b & (0x7F >> l);
-  for (usize k = 1; k < l; ++k) v = (v << 6) | (static_cast<u8>(s[i + k]) & 0x3F);
-  len = l;
-  return static_cast<char32_t>(v);
+  const char* p = s + i;
+  const char32_t c = str::decode_utf8(p, s + n);
+  len = static_cast<usize>(p - (s + i));
+  return c;
 }
 
 template <usize N>
@@ -562,6 +554,41 @@ struct Compiled {
     }
   }
 
+  // Short requests without options are written straight into the sink: the same steps as
+  // `fmt::write` over the assembled request (piece, entry, ..., trailing piece), with each
+  // entry's formatting function, known here, called directly instead of through the request.
+  static constexpr bool DIRECT = PL::VALID && !PL::USE_SPECS && NENTRIES <= 2;
+
+  template <usize I>
+  VREL_INLINE static Result direct_step(Write& out, Formatter& f, const void* const* ptrs) {
+    constexpr Str piece = PL::T::PIECES[I];
+    if constexpr (!piece.is_empty()) VREL_TRY(out.write_str(piece));
+    constexpr FmtFn fn = FNS[I];
+    return fn(ptrs[PL::L.entries[I].arg], f);
+  }
+
+  template <usize... I>
+  VREL_INLINE static Result direct(Write& out, const void* const* ptrs, std::index_sequence<I...>) {
+    constexpr usize NP = PL::T::PIECES.size();
+    constexpr usize N = NP < NENTRIES ? NP : NENTRIES;
+    Formatter f(out);
+    if constexpr (sizeof...(I) > 0) {
+      Result r = Ok();
+      if (!((r = direct_step<I>(out, f, ptrs)).is_ok() && ...)) return r;
+    }
+    if constexpr (N < NP) {
+      constexpr Str last = PL::T::PIECES[N];
+      if constexpr (!last.is_empty()) return out.write_str(last);
+    }
+    return Ok();
+  }
+
+  VREL_INLINE static Result write_direct(Write& out, const A&... a) {
+    [[maybe_unused]] const void* ptrs[sizeof...(A) > 0 ? sizeof...(A) : 1] = {static_cast<const void*>(&a)...};
+    constexpr usize NP = PL::T::PIECES.size();
+    return direct(out, ptrs, std::make_index_sequence<(NP < NENTRIES ? NP : NENTRIES)>());
+  }
+
   template <class F>
   VREL_INLINE static decltype(auto) run(F&& f, const A&... a) {
     [[maybe_unused]] const void* ptrs[sizeof...(A) > 0 ? sizeof...(A) : 1] = {static_cast<const void*>(&a)...};
@@ -590,7 +617,9 @@ VREL_INLINE decltype(auto) with_args(F&& f, const A&... a) {
 // Renders the format string with its arguments into `out`.
 template <FormatString S, class... A>
 VREL_INLINE Result write(Write& out, const A&... a) {
-  return fmt_internal::Compiled<S, A...>::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
+  using C = fmt_internal::Compiled<S, A...>;
+  if constexpr (C::DIRECT) return C::write_direct(out, a...);
+  else return C::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
 }
 
 namespace fmt_internal {
