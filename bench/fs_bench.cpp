@@ -2,12 +2,15 @@
 //   BM_read_64MiB            `fs::read` of a 64 MiB file     vs  std::ifstream read into a
 //                            std::string sized (from the stream's end) inside the timed loop;
 //   BM_copy_256MiB           `fs::copy` of a 256 MiB file    vs  std::filesystem::copy_file
-//                            (overwrite_existing), both onto an existing destination;
+//                            (overwrite_existing); the destination is removed outside the timed
+//                            part, as truncating the last round's copy waits for the kernel to
+//                            finish writing it back, which measures the disk, not the copy;
 //   BM_read_dir_100k         listing a 10^5-entry directory, every name looked at, with
 //                            `fs::read_dir` vs std::filesystem::directory_iterator;
 //   BM_remove_dir_all_10k    removing a tree of 100 directories of 100 files with
 //                            `fs::remove_dir_all` vs std::filesystem::remove_all (the tree is
-//                            built outside the timed part);
+//                            built, and written back with sync(2), outside the timed part, so
+//                            that the journal's backlog from building it is not timed);
 //   BM_metadata              `fs::metadata` of one path vs a bare stat(2).
 // The files live in a fresh directory under $TMPDIR (or /tmp), removed at the end.
 #include "vrel/system/fs/fs.h"
@@ -96,6 +99,9 @@ constexpr size_t COPY_SIZE = size_t{256} << 20;
 void BM_copy_vrel(benchmark::State& state) {
   const std::string from = data_file("copy256", COPY_SIZE), to = scratch().at("copy_dst_vrel");
   for (auto _ : state) {
+    state.PauseTiming();
+    unlink(to.c_str());
+    state.ResumeTiming();
     vrel::io::Result<vrel::u64> n = vrel::fs::copy(P(from), P(to));
     if (n.is_err() || n.unwrap_unchecked() != COPY_SIZE) state.SkipWithError("copy failed");
   }
@@ -105,6 +111,9 @@ BENCHMARK(BM_copy_vrel)->Name("BM_copy_256MiB/vrel")->Unit(benchmark::kMilliseco
 void BM_copy_std(benchmark::State& state) {
   const std::string from = data_file("copy256", COPY_SIZE), to = scratch().at("copy_dst_std");
   for (auto _ : state) {
+    state.PauseTiming();
+    unlink(to.c_str());
+    state.ResumeTiming();
     std::error_code ec;
     stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
     if (ec) state.SkipWithError("copy failed");
@@ -175,6 +184,7 @@ void BM_remove_dir_all_vrel(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string t = build_tree("tree_vrel");
+    sync();
     state.ResumeTiming();
     if (vrel::fs::remove_dir_all(P(t)).is_err()) state.SkipWithError("remove failed");
   }
@@ -185,6 +195,7 @@ void BM_remove_dir_all_std(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string t = build_tree("tree_std");
+    sync();
     state.ResumeTiming();
     std::error_code ec;
     stdfs::remove_all(t, ec);
@@ -215,3 +226,5 @@ void BM_metadata_stat(benchmark::State& state) {
 BENCHMARK(BM_metadata_stat)->Name("BM_metadata/stat");
 
 }  // namespace
+
+BENCHMARK_MAIN();
