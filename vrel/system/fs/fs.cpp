@@ -37,7 +37,7 @@ io::Result<String> read_to_string(path::Path p) {
   if (f.is_err()) return Err(std::move(f).unwrap_err_unchecked());
   const File& file = f.unwrap_unchecked();
   String s = String::with_capacity(initial_capacity(file));
-  io::Result<usize> r = io::read_internal::append_to_string(s, [&](Vec<u8>& b) { return file.read_to_end(b); });
+  io::Result<usize> r = io::io_internal::append_to_string(s, [&](Vec<u8>& b) { return file.read_to_end(b); });
   if (r.is_err()) return Err(std::move(r).unwrap_err_unchecked());
   return Ok(std::move(s));
 }
@@ -46,7 +46,7 @@ io::Result<Unit> write(path::Path p, Slice<u8> bytes) {
   io::Result<File> f = File::create(p);
   if (f.is_err()) return Err(std::move(f).unwrap_err_unchecked());
   const File& file = f.unwrap_unchecked();
-  return io::write_internal::write_all(file, bytes);
+  return io::io_internal::write_all_loop(file, bytes);
 }
 
 io::Result<Metadata> metadata(path::Path p) { return meta(sys::unix::fs::stat(p)); }
