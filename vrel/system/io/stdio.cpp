@@ -92,7 +92,7 @@ Result<Unit> write_fmt_to(const Cell& cell, const fmt::Arguments& args) {
   CellAdaptor<Cell> out(cell);
   if (VREL_LIKELY(fmt::write(out, args).is_ok())) return Ok();
   if (out.error.is_err()) return std::move(out.error);
-  return Err(write_internal::formatter_error());
+  return Err(io_internal::formatter_error());
 }
 
 [[noreturn]] VREL_COLD void print_failed(Str label, const Error& e) {
