@@ -11,7 +11,7 @@
 
 namespace vrel::io {
 
-namespace stdio_internal {
+namespace io_internal {
 namespace {
 
 // A process-wide value made on first use, in place, and never released (so that it stays
@@ -100,9 +100,9 @@ Result<Unit> write_fmt_to(const Cell& cell, const fmt::Arguments& args) {
 }
 
 }  // namespace
-}  // namespace stdio_internal
+}  // namespace io_internal
 
-using namespace stdio_internal;
+using namespace io_internal;
 
 // ---- Standard input ------------------------------------------------------------------------
 
