@@ -1,6 +1,15 @@
 // The C view of the shared layouts matches the library's own types.
 #include "vrel/abi.h"
 #include "vrel/vrel.h"
+// The C++ declarations of every fixed-name entry point, in the same program as their C view:
+// an entry point declared differently in the two is a compile error here.
+#include "vrel/alloc/entry_points.h"
+#include "vrel/core/panicking.h"
+#include "vrel/panic_unwind/panic_runtime.h"
+#include "vrel/panic_unwind/personality.h"
+#include "vrel/system/panic/panicking.h"
+#include "vrel/system/panic/try_call.h"
+#include "vrel/system/rt/rt.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +32,25 @@ static_assert(offsetof(vrel_argument_spec, align) == offsetof(fmt::ArgumentSpec,
 static_assert(sizeof(vrel_arguments) == sizeof(fmt::Arguments));
 static_assert(sizeof(vrel_fmt_result) == sizeof(fmt::Result));
 static_assert(std::is_trivially_copyable_v<fmt::Result>);
+
+// The constants of the C view and of the C++ types, pair by pair: flag masks against bit
+// indices, the alignment byte against both alignment enumerations, the count tags.
+static_assert(VREL_FLAG_SIGN_PLUS == 1u << static_cast<unsigned>(fmt::FLAG_SIGN_PLUS));
+static_assert(VREL_FLAG_SIGN_MINUS == 1u << static_cast<unsigned>(fmt::FLAG_SIGN_MINUS));
+static_assert(VREL_FLAG_ALTERNATE == 1u << static_cast<unsigned>(fmt::FLAG_ALTERNATE));
+static_assert(VREL_FLAG_SIGN_AWARE_ZERO_PAD == 1u << static_cast<unsigned>(fmt::FLAG_SIGN_AWARE_ZERO_PAD));
+static_assert(VREL_FLAG_DEBUG_LOWER_HEX == 1u << static_cast<unsigned>(fmt::FLAG_DEBUG_LOWER_HEX));
+static_assert(VREL_FLAG_DEBUG_UPPER_HEX == 1u << static_cast<unsigned>(fmt::FLAG_DEBUG_UPPER_HEX));
+static_assert(VREL_ALIGN_LEFT == static_cast<int>(fmt::ALIGN_LEFT) &&
+              VREL_ALIGN_LEFT == static_cast<int>(fmt::Alignment::Left));
+static_assert(VREL_ALIGN_RIGHT == static_cast<int>(fmt::ALIGN_RIGHT) &&
+              VREL_ALIGN_RIGHT == static_cast<int>(fmt::Alignment::Right));
+static_assert(VREL_ALIGN_CENTER == static_cast<int>(fmt::ALIGN_CENTER) &&
+              VREL_ALIGN_CENTER == static_cast<int>(fmt::Alignment::Center));
+static_assert(VREL_ALIGN_UNKNOWN == static_cast<int>(fmt::ALIGN_UNKNOWN));
+static_assert(VREL_COUNT_IS == static_cast<int>(fmt::CountSpec::Is) &&
+              VREL_COUNT_PARAM == static_cast<int>(fmt::CountSpec::Param) &&
+              VREL_COUNT_IMPLIED == static_cast<int>(fmt::CountSpec::Implied));
 
 namespace {
 
