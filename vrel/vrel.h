@@ -74,6 +74,8 @@
 #include "vrel/core/unicode/unicode_data.h"
 #include "vrel/panic_unwind/any_box.h"
 #include "vrel/panic_unwind/try_call.h"
+#include "vrel/system/backtrace/backtrace.h"
+#include "vrel/system/backtrace/frame.h"
 #include "vrel/system/backtrace/lock.h"
 #include "vrel/system/backtrace/symbolize.h"
 #include "vrel/system/collections/hash/default_hasher.h"

@@ -60,10 +60,13 @@ struct vrel::fmt::Display<vrel::panicking::ReportTail> {
   static fmt::Result fmt(const panicking::ReportTail& t, fmt::Formatter& f) {
     using sys_common::backtrace::BacktraceStyle;
     switch (t.style) {
+      // (Under the global backtrace lock, taken by `print`; output errors are ignored.)
       case BacktraceStyle::Short:
-        return fmt::Display<sys_common::backtrace::DisplayBacktrace>::fmt({sys_common::backtrace::PrintFmt::Short}, f);
+        (void)sys_common::backtrace::print(f, sys_common::backtrace::PrintFmt::Short);
+        return Ok();
       case BacktraceStyle::Full:
-        return fmt::Display<sys_common::backtrace::DisplayBacktrace>::fmt({sys_common::backtrace::PrintFmt::Full}, f);
+        (void)sys_common::backtrace::print(f, sys_common::backtrace::PrintFmt::Full);
+        return Ok();
       case BacktraceStyle::RuntimeDisabled:
         if (t.hint) return f.write_str("note: run with `VREL_BACKTRACE=1` environment variable to display a backtrace\n");
         return Ok();
