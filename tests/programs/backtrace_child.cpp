@@ -62,10 +62,13 @@ void say(Str s) { (void)!write(1, s.data(), s.len()); }
   keep();
 }
 
-[[gnu::noinline]] void bt_force_capture() {
-  backtrace::Backtrace bt = backtrace::Backtrace::force_capture();  // line: force
+[[gnu::noinline]] void bt_show(const backtrace::Backtrace& bt) {
   String s = format<"{:?}\n{}{:#}{:?}\n">(bt.status(), bt, bt, bt);
   say(s.as_str());
+}
+
+[[gnu::noinline]] void bt_force_capture() {
+  bt_show(backtrace::Backtrace::force_capture());  // line: force
   keep();
 }
 
