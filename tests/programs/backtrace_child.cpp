@@ -8,7 +8,7 @@
 #include "vrel/system/backtrace/backtrace.h"
 #include "vrel/system/io/stdio_raw.h"
 #include "vrel/system/rt/rt.h"
-#include "vrel/system/sys_common/backtrace.h"
+#include "vrel/system/backtrace/print.h"
 #include "vrel/system/thread/spawn.h"
 
 #include <unistd.h>

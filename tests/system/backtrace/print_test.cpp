@@ -5,7 +5,7 @@
 #include "vrel/core/fmt/front.h"
 #include "vrel/system/backtrace/backtrace.h"
 #include "vrel/system/backtrace/frame.h"
-#include "vrel/system/sys_common/backtrace.h"
+#include "vrel/system/backtrace/print.h"
 
 #include <gtest/gtest.h>
 

@@ -30,7 +30,7 @@
 #include "vrel/core/types.h"
 #include "vrel/system/backtrace/frame.h"
 #include "vrel/system/sync/once.h"
-#include "vrel/system/sys_common/backtrace.h"
+#include "vrel/system/backtrace/print.h"
 
 namespace vrel::backtrace {
 
