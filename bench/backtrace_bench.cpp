@@ -107,7 +107,7 @@ const char* die_name(Dwarf_Die* die) {
 uint64_t udata(Dwarf_Die* die, int at) {
   Dwarf_Attribute a;
   Dwarf_Word w = 0;
-  if (dwarf_attr(die, at, &a) != nullptr) dwarf_formudata(&a, &w);
+  if (dwarf_attr(die, static_cast<unsigned>(at), &a) != nullptr) dwarf_formudata(&a, &w);
   return w;
 }
 
