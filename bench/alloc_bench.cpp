@@ -40,6 +40,92 @@ void BM_peer_std_vector_push_back(benchmark::State& state) {
 }
 BENCHMARK(BM_peer_std_vector_push_back)->Unit(benchmark::kMillisecond);
 
+// Refilling a buffer that already has room: growth is taken out, so what is left is the push
+// itself (the length check, the element store and the length update).
+constexpr size_t REFILL = 1'000'000;
+
+void BM_vrel_vec_push_reserved(benchmark::State& state) {
+  vrel::Vec<vrel::u64> v = vrel::Vec<vrel::u64>::with_capacity(REFILL);
+  for (auto _ : state) {
+    v.clear();
+    for (size_t i = 0; i < REFILL; ++i) v.push(i);
+    benchmark::DoNotOptimize(v.as_ptr());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_vrel_vec_push_reserved)->Unit(benchmark::kMicrosecond);
+
+void BM_peer_std_vector_push_back_reserved(benchmark::State& state) {
+  std::vector<uint64_t> v;
+  v.reserve(REFILL);
+  for (auto _ : state) {
+    v.clear();
+    for (size_t i = 0; i < REFILL; ++i) v.push_back(i);
+    benchmark::DoNotOptimize(v.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_peer_std_vector_push_back_reserved)->Unit(benchmark::kMicrosecond);
+
+// The same refill through a reference, as when the array is a member of something else: the
+// array's words stay in memory and every push writes its length back.
+template <class V>
+[[gnu::noinline]] void refill(V& v) {
+  v.clear();
+  for (size_t i = 0; i < REFILL; ++i) {
+    if constexpr (requires { v.push_back(i); }) {
+      v.push_back(i);
+    } else {
+      v.push(i);
+    }
+  }
+}
+
+void BM_vrel_vec_push_reserved_by_reference(benchmark::State& state) {
+  vrel::Vec<vrel::u64> v = vrel::Vec<vrel::u64>::with_capacity(REFILL);
+  for (auto _ : state) {
+    refill(v);
+    benchmark::DoNotOptimize(v.as_ptr());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_vrel_vec_push_reserved_by_reference)->Unit(benchmark::kMicrosecond);
+
+void BM_peer_std_vector_push_back_reserved_by_reference(benchmark::State& state) {
+  std::vector<uint64_t> v;
+  v.reserve(REFILL);
+  for (auto _ : state) {
+    refill(v);
+    benchmark::DoNotOptimize(v.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_peer_std_vector_push_back_reserved_by_reference)->Unit(benchmark::kMicrosecond);
+
+// One ASCII character at a time into a string with room for all of them.
+void BM_vrel_string_push_reserved(benchmark::State& state) {
+  vrel::String s = vrel::String::with_capacity(REFILL);
+  for (auto _ : state) {
+    s.clear();
+    for (size_t i = 0; i < REFILL; ++i) s.push(static_cast<char32_t>('a' + (i & 15)));
+    benchmark::DoNotOptimize(s.as_ptr());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_vrel_string_push_reserved)->Unit(benchmark::kMicrosecond);
+
+void BM_peer_std_string_push_back_reserved(benchmark::State& state) {
+  std::string s;
+  s.reserve(REFILL);
+  for (auto _ : state) {
+    s.clear();
+    for (size_t i = 0; i < REFILL; ++i) s.push_back(static_cast<char>('a' + (i & 15)));
+    benchmark::DoNotOptimize(s.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_peer_std_string_push_back_reserved)->Unit(benchmark::kMicrosecond);
+
 // Pieces of 1 to 8 bytes, cycled.
 const char* const WORDS[] = {"a", "to", "the", "of it", "vrel ", "buffer", "strings", "appends!"};
 size_t word_len(size_t i) { return i % 8 + 1; }

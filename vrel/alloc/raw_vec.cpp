@@ -102,6 +102,11 @@ void grow_amortized(Buf& buf, usize len, usize additional, Elem elem, Relocate r
   if (VREL_UNLIKELY(!amortized(buf, len, additional, elem, relocate, err))) handle_reserve_failure(err);
 }
 
+Buf grow_one(Buf buf, usize len, Elem elem, Relocate relocate) {
+  grow_amortized(buf, len, 1, elem, relocate);
+  return buf;
+}
+
 void grow_exact(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate) {
   TryReserveError err = TryReserveError::capacity_overflow();
   if (VREL_UNLIKELY(!exact(buf, len, additional, elem, relocate, err))) handle_reserve_failure(err);

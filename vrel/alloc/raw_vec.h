@@ -85,6 +85,9 @@ VREL_API Result<Unit, TryReserveError> try_grow_exact(Buf& buf, usize len, usize
                                                       Relocate relocate) noexcept;
 // The infallible forms: panic "capacity overflow" or call `handle_alloc_error`.
 VREL_API void grow_amortized(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate);
+// The growth step of a push into a full buffer, by value in and out: a caller whose array lives
+// in registers keeps it there, since no address of it reaches the call.
+VREL_API Buf grow_one(Buf buf, usize len, Elem elem, Relocate relocate);
 VREL_API void grow_exact(Buf& buf, usize len, usize additional, Elem elem, Relocate relocate);
 // A block of exactly `cap` elements (the dangling pointer for 0).
 VREL_API u8* allocate_in(usize cap, bool zeroed, Elem elem);
@@ -151,7 +154,9 @@ class RawVec {
     if (VREL_UNLIKELY(additional > buf_.cap - len)) grow_amortized(len, additional);
   }
   // The growth step of `push`: the buffer is full at `len`.
-  VREL_NOINLINE void reserve_for_push(usize len) { grow_amortized(len, 1); }
+  VREL_INLINE void reserve_for_push(usize len) {
+    buf_ = raw_vec_internal::grow_one(buf_, len, ELEM, raw_vec_internal::RELOCATE<T>);
+  }
   // Room for exactly `len + additional` elements when the spare room is too small.
   void reserve_exact(usize len, usize additional) {
     if (additional > buf_.cap - len)

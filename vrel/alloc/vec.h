@@ -358,27 +358,40 @@ class Vec {
 
   // ---- adding and removing -----------------------------------------------------------------
 
+  // The length is read once and written once, after the element, on both paths: an element
+  // store may alias the length word (a `u64` element and the `usize` length have the same type),
+  // and reading the length back after it would carry every push's dependency through memory.
+  // Written this way, a loop of pushes keeps the length in a register.
   VREL_INLINE void push(const T& value) {
-    if (VREL_UNLIKELY(len_ == capacity())) return push_slow(T(value));
-    ::new (static_cast<void*>(ptr() + len_)) T(value);
-    ++len_;
+    const usize len = len_;
+    if (VREL_UNLIKELY(len == capacity())) {
+      grow_and_place(T(value));
+    } else {
+      ::new (static_cast<void*>(ptr() + len)) T(value);
+    }
+    len_ = len + 1;
   }
   VREL_INLINE void push(T&& value) {
-    if (VREL_UNLIKELY(len_ == capacity())) return push_slow(std::move(value));
-    ::new (static_cast<void*>(ptr() + len_)) T(std::move(value));
-    ++len_;
+    const usize len = len_;
+    if (VREL_UNLIKELY(len == capacity())) {
+      grow_and_place(std::move(value));
+    } else {
+      ::new (static_cast<void*>(ptr() + len)) T(std::move(value));
+    }
+    len_ = len + 1;
   }
   // Constructs the new last element in place from `args`.
   template <class... A>
   T& emplace(A&&... args) {
-    if (VREL_UNLIKELY(len_ == capacity())) {
+    const usize len = len_;
+    if (VREL_UNLIKELY(len == capacity())) {
       // The arguments may refer into this array: build the value before the block moves.
-      push_slow(T(std::forward<A>(args)...));
+      grow_and_place(T(std::forward<A>(args)...));
     } else {
-      ::new (static_cast<void*>(ptr() + len_)) T(std::forward<A>(args)...);
-      ++len_;
+      ::new (static_cast<void*>(ptr() + len)) T(std::forward<A>(args)...);
     }
-    return ptr()[len_ - 1];
+    len_ = len + 1;
+    return ptr()[len];
   }
   Option<T> pop() {
     if (len_ == 0) return None;
@@ -390,12 +403,13 @@ class Vec {
 
   // Puts `value` at `index` (<= len), shifting the elements after it up.
   void insert(usize index, T value, Location loc = {}) {
-    if (VREL_UNLIKELY(index > len_)) vec_internal::insert_fail(index, len_, loc);
-    if (len_ == capacity()) buf_.reserve_for_push(len_);
+    const usize len = len_;
+    if (VREL_UNLIKELY(index > len)) vec_internal::insert_fail(index, len, loc);
+    if (len == capacity()) buf_.reserve_for_push(len);
     T* p = ptr() + index;
-    vec_internal::relocate(p + 1, p, len_ - index);
+    vec_internal::relocate(p + 1, p, len - index);
     ::new (static_cast<void*>(p)) T(std::move(value));
-    ++len_;
+    len_ = len + 1;
   }
   // Takes the element at `index` (< len), shifting the tail down.
   T remove(usize index, Location loc = {}) {
@@ -466,14 +480,15 @@ class Vec {
   VREL_INLINE void extend_from_slice(Slice<T> s)
     requires std::is_copy_constructible_v<T>
   {
-    if (VREL_UNLIKELY(s.len() > capacity() - len_)) s = grow_for(s);
-    T* dst = ptr() + len_;
+    const usize len = len_;
+    if (VREL_UNLIKELY(s.len() > capacity() - len)) s = grow_for(s);
+    T* dst = ptr() + len;
     if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) == 1) {
       vec_internal::copy_bytes(reinterpret_cast<u8*>(dst), reinterpret_cast<const u8*>(s.data()), s.len());
-      len_ += s.len();
+      len_ = len + s.len();
     } else if constexpr (std::is_trivially_copyable_v<T>) {
       if (s.len() != 0) __builtin_memcpy(static_cast<void*>(dst), s.data(), s.len() * sizeof(T));
-      len_ += s.len();
+      len_ = len + s.len();
     } else {
       for (usize i = 0; i < s.len(); ++i) {
         ::new (static_cast<void*>(dst + i)) T(s.get_unchecked(i));
@@ -542,8 +557,9 @@ class Vec {
   // Appends without checking the capacity (the caller reserved it).
   template <class U>
   VREL_INLINE void push_unchecked(U&& value) {
-    ::new (static_cast<void*>(ptr() + len_)) T(std::forward<U>(value));
-    ++len_;
+    const usize len = len_;
+    ::new (static_cast<void*>(ptr() + len)) T(std::forward<U>(value));
+    len_ = len + 1;
   }
 
  private:
@@ -552,10 +568,11 @@ class Vec {
   Vec(RawVec<T>&& buf, usize len) noexcept : buf_(std::move(buf)), len_(len) {}
   T* ptr() const noexcept { return buf_.ptr(); }
 
-  VREL_NOINLINE void push_slow(T&& value) {
+  // The growth step of a push into a full array: makes room and places `value` (already moved
+  // out of anything the growth could move) one past the end; the caller updates the length.
+  VREL_INLINE void grow_and_place(T&& value) {
     buf_.reserve_for_push(len_);
     ::new (static_cast<void*>(ptr() + len_)) T(std::move(value));
-    ++len_;
   }
   // Grows for appending `s`; a view into this array follows its elements to the new block.
   VREL_NOINLINE Slice<T> grow_for(Slice<T> s) {
