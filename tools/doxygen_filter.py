@@ -46,6 +46,25 @@ def main_class(lines, opener):
     return None
 
 
+ONE_LINE_DECLARATION = re.compile(r"^(\s*)[^\s/#}].*(;|\})\s*$")
+
+
+def one_line_run(lines, i):
+    """The end of the run of declarations, one line each and at one indentation, from line i."""
+    first = ONE_LINE_DECLARATION.match(lines[i])
+    if not first or "//" in lines[i] or lines[i].count("{") != lines[i].count("}"):
+        return i
+    end = i
+    while end < len(lines):
+        m = ONE_LINE_DECLARATION.match(lines[end])
+        if not m or m.group(1) != first.group(1) or "//" in lines[end] \
+                or lines[end].count("{") != lines[end].count("}") \
+                or re.match(r"^\s*(template|public|private|protected)\b", lines[end]):
+            break
+        end += 1
+    return end
+
+
 def filter_lines(lines):
     out = list(lines)
     n = len(lines)
@@ -90,6 +109,13 @@ def filter_lines(lines):
                 for k in range(start, i):
                     m = COMMENT.match(lines[k])
                     out[k] = m.group(1) + "///" + doc(m.group(2))
+                # One comment over a run of one-line declarations documents them all: the run
+                # becomes a member group, which shares the comment.
+                end = one_line_run(lines, i)
+                if end - i >= 2:
+                    out[i] = re.sub(r"^(\s*)", r"\1/**@{*/ ", lines[i], count=1)
+                    out[end - 1] = lines[end - 1] + " /**@}*/"
+                    i = end
             continue
         m = TRAILING.match(lines[i])
         if m and m.group("code").strip() and not m.group("code").lstrip().startswith(("return", "if", "for", "while")):
