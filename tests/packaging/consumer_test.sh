@@ -3,7 +3,8 @@
 # what each built:
 #   1. installed (cmake --install of the build tree) and found as a CMake package;
 #   2. the same install through pkg-config, with a plain compiler command;
-#   3. the checkout as a subproject (add_subdirectory), which builds the library again.
+#   3. the checkout as a subproject (add_subdirectory), which builds the library again, and
+#      (configured only) through FetchContent.
 # Also checks what the install put where: the headers alone under include/vrel/, the library's
 # version links and SONAME, the archive, the debugger's auto-load file, the package files.
 #   consumer_test.sh <cmake> <vrel build dir> <vrel source dir> <c++ compiler> <generator> [<sanitizer flags>]
@@ -84,4 +85,9 @@ quiet "$cmake" -S "$consumer" -B "$tmp/sub" -G "$generator" -DCMAKE_CXX_COMPILER
 [ ! -e "$tmp/sub/vrel/tests" ] && [ ! -e "$tmp/sub/vrel/examples" ] || fail "a subproject vrel set up its tests or examples"
 quiet "$cmake" --build "$tmp/sub" -j 3 --target consumer
 check_run "$tmp/sub/consumer"
+# FetchContent sets the checkout up the same way; configuring it shows the wiring holds (the
+# build would be the one just done).
+quiet "$cmake" -S "$consumer" -B "$tmp/fetch" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
+         -DVREL_CONSUMER_SOURCE="$src" -DVREL_CONSUMER_FETCH=ON
+[ ! -e "$tmp/fetch/_deps/vrel-build/tests" ] || fail "vrel fetched as a dependency set up its tests"
 echo "all three ways work"
