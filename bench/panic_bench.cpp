@@ -5,8 +5,8 @@
 //   handler: counting, the hook lock, a silent hook, the payload, unwinding, the catch and its
 //   counting back), each caught after unwinding 10 frames that each run a destructor.
 //   Unwind10/resume_unwind: the same without the hook (a resumed panic).
+#include "vrel/alloc/any_box.h"
 #include "vrel/core/panicking.h"
-#include "vrel/panic_unwind/any_box.h"
 #include "vrel/system/panic/panic.h"
 
 #include <benchmark/benchmark.h>

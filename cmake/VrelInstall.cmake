@@ -8,10 +8,19 @@ include(CMakePackageConfigHelpers)
 set(VREL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/vrel CACHE STRING
     "Where the CMake package files go, under the install prefix")
 
-# Every header of the library, internal ones included: the public headers include them, and
-# the generic code that runs in the user's program is in them.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/vrel/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vrel
-        COMPONENT vrel_development FILES_MATCHING PATTERN "*.h")
+# Under include/vrel/ the headers a program needs: the public headers and the library headers
+# they include in turn (tools/public_headers.sh). The build itself keeps the repository root
+# as its include root.
+execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/tools/public_headers.sh ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE VREL_INSTALL_HEADERS OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" VREL_INSTALL_HEADERS "${VREL_INSTALL_HEADERS}")
+foreach(header ${VREL_INSTALL_HEADERS})
+  get_filename_component(header_dir ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${header_dir}
+          COMPONENT vrel_development)
+  # (An include added to one of them changes the list.)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${header})
+endforeach()
 
 target_include_directories(vrel INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_include_directories(vrel_static INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto r64 = text.parse<double>();
   auto r32 = text.parse<float>();
   if (s.empty()) {
-    check(r64.is_err() && r64.unwrap_err_unchecked().kind == vrel::num::FloatErrorKind::Empty);
-    check(r32.is_err() && r32.unwrap_err_unchecked().kind == vrel::num::FloatErrorKind::Empty);
+    check(r64.is_err() && r64.unwrap_err_unchecked().kind() == vrel::num::FloatErrorKind::Empty);
+    check(r32.is_err() && r32.unwrap_err_unchecked().kind() == vrel::num::FloatErrorKind::Empty);
     return 0;
   }
   // What the grammar says.
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(r64.is_ok() == (grammar || words));
   check(r32.is_ok() == (grammar || words));
   if (r64.is_err()) {
-    check(r64.unwrap_err_unchecked().kind == vrel::num::FloatErrorKind::Invalid);
+    check(r64.unwrap_err_unchecked().kind() == vrel::num::FloatErrorKind::Invalid);
     return 0;
   }
   // Accepted texts contain no NUL, so the C library sees the same text.

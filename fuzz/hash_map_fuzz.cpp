@@ -56,7 +56,7 @@ String text(u64 n) {
 std::string plain(const String& s) { return std::string(s.data(), s.len()); }
 
 void compare(const Map& m, const Model& ref) {
-  check(collections::hash_table_internal::check_map(m) == nullptr);
+  check(collections::hash_map_internal::check_map(m) == nullptr);
   check(m.len() == ref.size());
   usize n = 0;
   for (auto [k, v] : m) {

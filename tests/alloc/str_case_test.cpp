@@ -98,7 +98,7 @@ TEST(StrCase, AsciiRunsAroundOtherCharacters) {
             String one;
             if (c == U'Σ') {
               // (The rule itself is tested above; here only the run handling matters.)
-              one.push(char_::case_internal::is_final_sigma(s, static_cast<usize>(s.find(U'Σ').unwrap()))
+              one.push(char_::char_internal::is_final_sigma(s, static_cast<usize>(s.find(U'Σ').unwrap()))
                            ? U'ς'
                            : U'σ');
             } else {

@@ -127,4 +127,13 @@ TEST(Debug, OptionAndResult) {
   EXPECT_EQ(show<"{:?} {:?} {:?} {:?}">(Option<int>(1), Option<int>(), ok, err), "Some(1) None Ok(1) Err(Code(2))");
 }
 
+TEST(Infallible, HasNoValuesButFillsTheErrorSide) {
+  static_assert(!std::is_default_constructible_v<Infallible>);
+  static_assert(fmt::Implements<fmt::Display, Infallible> && fmt::Implements<fmt::Debug, Infallible>);
+  Result<u32, Infallible> r = Ok(7u);
+  ASSERT_TRUE(r.is_ok());
+  EXPECT_EQ(r.unwrap(), 7u);
+  EXPECT_EQ(show<"{:?}">(r), "Ok(7)");
+}
+
 }  // namespace

@@ -50,9 +50,10 @@ for f in cmake/vrel/vrelConfig.cmake cmake/vrel/vrelConfigVersion.cmake cmake/vr
          pkgconfig/vrel.pc pkgconfig/vrel-static.pc; do
   [ -f "$lib/$f" ] || fail "no lib/$f"
 done
-# Exactly the library's headers: nothing from the tests, tools or sources.
-diff <(cd "$src/vrel" && find . -name '*.h' | sort) <(cd "$prefix/include/vrel" && find . -type f -o -type l | sort) \
-  || fail "include/vrel/ is not exactly the library's headers"
+# Exactly the headers a program needs (the public ones and what they include): nothing from
+# the tests, tools or sources.
+diff <(bash "$src/tools/public_headers.sh" "$src") <(cd "$prefix/include" && find . -type f -o -type l | sed 's|^\./||' | sort) \
+  || fail "include/ does not hold exactly the headers a program needs"
 [ "$(ls "$prefix")" = "$(printf 'include\nlib')" ] || fail "the install wrote outside include/ and lib/: $(ls "$prefix")"
 
 step "1. find_package(vrel CONFIG)"

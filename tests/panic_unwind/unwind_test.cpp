@@ -1,13 +1,13 @@
 // Panics raised for real through the platform unwinder: C++ frames with destructors in between,
 // the assembly catch frame at the top, payloads checked for content and for being released
 // exactly once.
+#include "vrel/alloc/any_box.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/fmt/primitives.h"
-#include "vrel/panic_unwind/any_box.h"
 #include "vrel/panic_unwind/panic_runtime.h"
 #include "vrel/panic_unwind/personality.h"
-#include "vrel/panic_unwind/try_call.h"
+#include "vrel/system/panic/try_call.h"
 #include "tests/support/sink.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 
 using namespace vrel;
 using namespace vrel::panic_unwind;
+using vrel::panicking::try_call;
 
 // A frame whose exception table is malformed (value format 5 in its call-site encoding) and
 // whose personality is ours: a panic raised below it must make the unwinder give up in the

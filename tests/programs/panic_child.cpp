@@ -1,5 +1,5 @@
 // Panics in a program started through the runtime, one scenario per argument (see the process
-// tests in tests/system/panicking/).
+// tests in tests/system/panic/).
 #include "vrel/alloc/fmt.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"

@@ -4,13 +4,13 @@
 //   swallow   a C++ catch (...) ends a panic
 //   foreign   a C++ exception reaches a catch point
 //   exports   the fixed-name entry points are visible to the dynamic linker
+#include "vrel/alloc/any_box.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/fmt/primitives.h"
-#include "vrel/panic_unwind/any_box.h"
 #include "vrel/panic_unwind/panic_runtime.h"
-#include "vrel/panic_unwind/try_call.h"
 #include "vrel/panic_unwind/unwinder.h"
+#include "vrel/system/panic/try_call.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 
 using namespace vrel;
 using namespace vrel::panic_unwind;
+using vrel::panicking::try_call;
 
 namespace {
 

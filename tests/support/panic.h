@@ -20,10 +20,10 @@
 // catch it itself, with these.
 #pragma once
 
-#include "vrel/alloc/sync/arc.h"
+#include "vrel/alloc/any_box.h"
 #include "vrel/alloc/string.h"
+#include "vrel/alloc/sync/arc.h"
 #include "vrel/alloc/vec.h"
-#include "vrel/panic_unwind/any_box.h"
 #include "vrel/system/io/capture.h"
 #include "vrel/system/panic/panic.h"
 #include "vrel/system/sync/mutex.h"

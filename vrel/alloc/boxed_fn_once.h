@@ -30,7 +30,7 @@ struct FnOnceTable {
 };
 static_assert(sizeof(FnOnceTable) == 32);
 
-namespace boxed_fn_once_internal {
+namespace boxed_internal {
 template <class F>
 void drop(void* p) {
   static_cast<F*>(p)->~F();
@@ -46,12 +46,12 @@ void call_once(void* p) {
 }
 template <class F>
 inline constexpr FnOnceTable TABLE = {&drop<F>, sizeof(F), alignof(F), &call_once<F>};
-}  // namespace boxed_fn_once_internal
+}  // namespace boxed_internal
 
 // The table of the callable type `F`.
 template <class F>
 constexpr const FnOnceTable* fn_once_table() noexcept {
-  return &boxed_fn_once_internal::TABLE<F>;
+  return &boxed_internal::TABLE<F>;
 }
 
 class BoxFnOnce {

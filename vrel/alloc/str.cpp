@@ -109,7 +109,7 @@ const u8* convert_other_run(Str s, const u8* p, const u8* end, Vec<u8>& v, Mappi
     const char32_t c = str_internal::decode_forward(p);
     if (LOWER && c == U'\u03A3') {
       // The one mapping that depends on the text around it.
-      const bool is_final = char_::case_internal::is_final_sigma(s, static_cast<usize>(at - s.as_ptr()));
+      const bool is_final = char_::char_internal::is_final_sigma(s, static_cast<usize>(at - s.as_ptr()));
       v.extend_from_slice(Slice<u8>(reinterpret_cast<const u8*>(is_final ? "\u03C2" : "\u03C3"), 2));
       continue;
     }

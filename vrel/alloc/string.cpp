@@ -14,7 +14,7 @@ namespace vrel {
 
 namespace string_internal {
 void char_boundary_fail(Str what, const Location& loc) {
-  fmt::front_internal::panic_at<"assertion failed: self.is_char_boundary({})">(loc, what);
+  fmt::fmt_internal::panic_at<"assertion failed: self.is_char_boundary({})">(loc, what);
 }
 }  // namespace string_internal
 

@@ -276,7 +276,7 @@ class VREL_API String {
   }
   // Removes the byte range `range` (both ends on boundaries) when the drain ends; the drain
   // hands out its characters.
-  template <slice::range_internal::RangeLike R>
+  template <slice::slice_internal::RangeLike R>
   string::Drain drain(R range, Location loc = {}) {
     Range r = slice::range(range, len(), loc);
     if (VREL_UNLIKELY(!is_char_boundary(r.start))) string_internal::char_boundary_fail("start", loc);

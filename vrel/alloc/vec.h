@@ -509,7 +509,7 @@ class Vec {
 
   // Removes the elements of `range` and hands them out through the returned drain; panics with
   // the slice range messages when the range does not fit.
-  template <slice::range_internal::RangeLike R>
+  template <slice::slice_internal::RangeLike R>
   vec::Drain<T> drain(R range, Location loc = {}) {
     Range r = slice::range(range, len_, loc);
     usize old = len_;

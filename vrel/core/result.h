@@ -328,7 +328,7 @@ struct hash::Hash<vrel::Result<T, E>> {
   }
 };
 
-namespace try_internal {
+namespace result_internal {
 template <class T, class E>
 constexpr bool is_break(const Result<T, E>& r) noexcept {
   return r.is_err();
@@ -365,7 +365,7 @@ template <class T>
 constexpr T output(const Option<T>& o) {
   return *o;
 }
-}  // namespace try_internal
+}  // namespace result_internal
 
 }  // namespace vrel
 
@@ -374,7 +374,7 @@ constexpr T output(const Option<T>& o) {
 #define VREL_TRY(...)                                                                             \
   ({                                                                                              \
     auto&& vrel_try_value_ = (__VA_ARGS__);                                                       \
-    if (VREL_UNLIKELY(::vrel::try_internal::is_break(vrel_try_value_)))                           \
-      return ::vrel::try_internal::residual(static_cast<decltype(vrel_try_value_)&&>(vrel_try_value_)); \
-    ::vrel::try_internal::output(static_cast<decltype(vrel_try_value_)&&>(vrel_try_value_));      \
+    if (VREL_UNLIKELY(::vrel::result_internal::is_break(vrel_try_value_)))                           \
+      return ::vrel::result_internal::residual(static_cast<decltype(vrel_try_value_)&&>(vrel_try_value_)); \
+    ::vrel::result_internal::output(static_cast<decltype(vrel_try_value_)&&>(vrel_try_value_));      \
   })

@@ -1,7 +1,7 @@
 #include "vrel/panic_unwind/panic_runtime.h"
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/alloc/entry_points.h"
-#include "vrel/panic_unwind/any_box.h"
 #include "vrel/panic_unwind/internal/fatal.h"
 
 #include <new>

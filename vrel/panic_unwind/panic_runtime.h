@@ -53,4 +53,17 @@ VREL_API vrel::RawAnyBox __vrel_panic_cleanup(void* exception);
 [[noreturn]] VREL_API void __vrel_drop_panic();
 // Fatal runtime error "Vrel cannot catch foreign exceptions".
 [[noreturn]] VREL_API void __vrel_foreign_exception();
+
+// The catch frame (see catch.S): body(data), then 0; or, when a panic unwinds out of body,
+// on_catch(data, exception) and 1.
+// (Called through the global offset table where the compiler allows it, without the
+// procedure-linkage stub: the normal path of every catch costs one jump less.)
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::noplt]]
+#endif
+VREL_API int __vrel_try(void (*body)(void* data), void* data, void (*on_catch)(void* data, void* exception));
+
+// Supplied by the system layer, the runtime's only way up: the fatal runtime error ("fatal
+// runtime error: " + the `len` bytes at `message` + a line feed on descriptor 2, then abort).
+[[noreturn]] VREL_API void __vrel_fatal_runtime_error(const char* message, vrel::usize len) noexcept;
 }

@@ -114,7 +114,7 @@ TEST(FinalSigma, LooksPastCaseIgnorablesBothWays) {
     std::string t = k.text;
     usize i = t.find("Σ");
     ASSERT_NE(i, std::string::npos);
-    EXPECT_EQ(char_::case_internal::is_final_sigma(Str::from_raw_parts(t.data(), t.size()), i), k.final) << t;
+    EXPECT_EQ(char_::char_internal::is_final_sigma(Str::from_raw_parts(t.data(), t.size()), i), k.final) << t;
   }
 }
 

@@ -2,7 +2,7 @@
 // `Pointer`, and the building blocks behind them.
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
-#include "vrel/core/fmt/num_internal.h"
+#include "vrel/core/fmt/internal/num.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +199,7 @@ TEST(IntInternals, DivisionBy1e19) {
     xs.push_back(x >> (rng() % 128));
   }
   for (u128 x : xs) {
-    const fmt::num_internal::Div1e19 d = fmt::num_internal::udiv_1e19(x);
+    const fmt::fmt_internal::Div1e19 d = fmt::fmt_internal::udiv_1e19(x);
     ASSERT_TRUE(d.quot == x / POW10_19 && d.rem == static_cast<u64>(x % POW10_19)) << static_cast<u64>(x >> 64) << ":" << static_cast<u64>(x);
   }
 }
@@ -219,7 +219,7 @@ TEST(IntInternals, ParseU64IntoWritesNoLeadingZeros) {
   for (const Case& c : cases) {
     u8 buf[39];
     usize curr = 20;
-    fmt::num_internal::parse_u64_into(c.n, buf, &curr);
+    fmt::fmt_internal::parse_u64_into(c.n, buf, &curr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf + curr), 20 - curr), c.want);
   }
 }
@@ -227,11 +227,11 @@ TEST(IntInternals, ParseU64IntoWritesNoLeadingZeros) {
 TEST(IntInternalsDeathTest, ContractPanics) {
   u8 buf[39];
   usize curr = 19;
-  VREL_EXPECT_PANIC(fmt::num_internal::parse_u64_into(1, buf, &curr), "assertion failed: *curr > 19");
-  VREL_EXPECT_PANIC(fmt::num_internal::Binary::digit(2), "number not in the range 0..=1: 2");
-  VREL_EXPECT_PANIC(fmt::num_internal::UpperHex::digit(16), "number not in the range 0..=15: 16");
-  EXPECT_EQ(fmt::num_internal::UpperHex::digit(15), 'F');
-  EXPECT_EQ(fmt::num_internal::Octal::digit(7), '7');
+  VREL_EXPECT_PANIC(fmt::fmt_internal::parse_u64_into(1, buf, &curr), "assertion failed: *curr > 19");
+  VREL_EXPECT_PANIC(fmt::fmt_internal::Binary::digit(2), "number not in the range 0..=1: 2");
+  VREL_EXPECT_PANIC(fmt::fmt_internal::UpperHex::digit(16), "number not in the range 0..=15: 16");
+  EXPECT_EQ(fmt::fmt_internal::UpperHex::digit(15), 'F');
+  EXPECT_EQ(fmt::fmt_internal::Octal::digit(7), '7');
 }
 
 }  // namespace

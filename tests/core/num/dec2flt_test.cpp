@@ -77,6 +77,8 @@ TEST(Grammar, SignAndErrors) {
   EXPECT_EQ(show<"{:?}">(pfe_empty()), "ParseFloatError { kind: Empty }");
 
   EXPECT_EQ(Str("").parse<double>(), Err(pfe_empty()));
+  EXPECT_EQ(Str("").parse<float>().unwrap_err().kind(), vrel::num::FloatErrorKind::Empty);
+  EXPECT_EQ(Str("1x").parse<double>().unwrap_err().kind(), vrel::num::FloatErrorKind::Invalid);
   for (const char* in : {"+", "-", ".", "1,5", "--1", " 1", "1 ", "infinit", "nana", "in", "0x1p3", "1e", "e1", "+-1"})
     EXPECT_EQ(Str::from_raw_parts(in, std::strlen(in)).parse<double>(), Err(pfe_invalid())) << in;
 }

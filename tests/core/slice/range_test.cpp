@@ -13,7 +13,7 @@ namespace {
 
 constexpr usize MAX = std::numeric_limits<usize>::max();
 
-using AnyRange = std::variant<Range, RangeInclusive, RangeFrom, RangeTo, RangeToInclusive, RangeFull, Bounds>;
+using AnyRange = std::variant<Range, RangeInclusive, RangeFrom, RangeTo, RangeToInclusive, RangeFull, IndexBounds>;
 
 struct Case {
   AnyRange r;
@@ -38,9 +38,9 @@ const Case CASES[] = {
     {RangeToInclusive{4}, 5, {0, 5}, ""},
     {RangeToInclusive{MAX}, 5, {}, "attempted to index slice up to maximum usize"},
     {RangeFull{}, 5, {0, 5}, ""},
-    {Bounds{Bound::excluded(1), Bound::included(2)}, 5, {2, 3}, ""},
-    {Bounds{Bound::excluded(MAX), Bound::unbounded()}, 5, {}, "attempted to index slice from after maximum usize"},
-    {Bounds{Bound::excluded(5), Bound::unbounded()}, 5, {}, "range start index 6 out of range for slice of length 5"},
+    {IndexBounds{IndexBound::excluded(1), IndexBound::included(2)}, 5, {2, 3}, ""},
+    {IndexBounds{IndexBound::excluded(MAX), IndexBound::unbounded()}, 5, {}, "attempted to index slice from after maximum usize"},
+    {IndexBounds{IndexBound::excluded(5), IndexBound::unbounded()}, 5, {}, "range start index 6 out of range for slice of length 5"},
 };
 
 TEST(SliceRange, ResolvesOrPanicsWithItsMessage) {

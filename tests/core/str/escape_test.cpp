@@ -123,3 +123,12 @@ TEST(StrEscape, PartlyTakenAndBounds) {
   EXPECT_EQ(all, "\\u{301}\u0301x");
   EXPECT_EQ(e.size_hint(), unicode::SizeHint::exact(0));
 }
+
+TEST(StrEscape, DebugShowsTheState) {
+  auto e = str::escape_default("\nb");
+  EXPECT_EQ(show<"{:?}">(e), "EscapeDefault(Escapes { front: EscapeDefault { state: Done }, rest: \"\\nb\" })");
+  e.next();  // the backslash of \n is out: 'n' is pending, "b" is left
+  EXPECT_EQ(show<"{:?}">(e), "EscapeDefault(Escapes { front: EscapeDefault { state: Char('n') }, rest: \"b\" })");
+  EXPECT_EQ(show<"{:?}">(str::escape_debug("")), "EscapeDebug(Escapes { front: EscapeDefault { state: Done }, rest: \"\" })");
+  EXPECT_EQ(show<"{:?}">(str::escape_unicode("é")).rfind("EscapeUnicode(Escapes {", 0), 0u);
+}

@@ -73,6 +73,11 @@ TEST(TextIterators, DebugForms) {
             "SplitWhitespace { inner: Split(SplitInternal { start: 0, end: 1, matcher: CharPredicateSearcher { "
             "haystack: \"a\", char_indices: CharIndices { front_offset: 0, iter: Chars(['a']) } }, "
             "allow_trailing_empty: true, finished: false }) }");
+  EXPECT_EQ(show<"{:?}">(Str("a").split_ascii_whitespace()),
+            "SplitAsciiWhitespace { inner: Split(SplitInternal { start: 0, end: 1, matcher: CharPredicateSearcher { "
+            "haystack: \"a\", char_indices: CharIndices { front_offset: 0, iter: Chars(['a']) } }, "
+            "allow_trailing_empty: true, finished: false }) }");
+  EXPECT_EQ(show<"{:?}">(Str("x").lines_any()).rfind("LinesAny(Lines(SplitTerminator(SplitInternal {", 0), 0u);
   const std::string lines = show<"{:?}">(Str("x").lines());
   EXPECT_EQ(lines.rfind("Lines(SplitTerminator(SplitInternal { start: 0, end: 1, matcher: CharSearcher {", 0), 0u)
       << lines;

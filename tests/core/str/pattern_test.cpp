@@ -186,6 +186,10 @@ TEST(Split, PiecesAndTrailingEmpty) {
   EXPECT_EQ(collect(Str("a\nb\r\n\nc\r").lines()), (V{"a", "b", "", "c\r"}));
   EXPECT_EQ(collect(Str("a\n").lines()), (V{"a"}));
   EXPECT_EQ(collect(Str("  a \u3000b\t\n c  ").split_whitespace()), (V{"a", "b", "c"}));
+  EXPECT_EQ(collect(Str("a\nb\r\n\nc\r").lines_any()), (V{"a", "b", "", "c\r"}));
+  // ASCII whitespace only: U+3000 and the vertical tab stay inside the pieces.
+  EXPECT_EQ(collect(Str(" a\u3000b\t\n\f\rc\vd  ").split_ascii_whitespace()), (V{"a\u3000b", "c\vd"}));
+  EXPECT_EQ(collect(Str(" \t ").split_ascii_whitespace()), (V{}));
 
   // From the back.
   auto back = Str("a,b,").split_terminator(U',');
@@ -200,6 +204,10 @@ TEST(Split, PiecesAndTrailingEmpty) {
   EXPECT_TRUE(both.next_back().is_none());
   auto ws = Str(" x  y ").split_whitespace();
   EXPECT_TRUE(ws.next_back() == Option<Str>(Str("y")));
+  auto aws = Str(" x  y ").split_ascii_whitespace();
+  EXPECT_TRUE(aws.next_back() == Option<Str>(Str("y")));
+  EXPECT_TRUE(aws.next() == Option<Str>(Str("x")));
+  EXPECT_TRUE(aws.next_back().is_none());
   auto lb = Str("a\r\nb").lines();
   EXPECT_TRUE(lb.next_back() == Option<Str>(Str("b")));
   EXPECT_TRUE(lb.next_back() == Option<Str>(Str("a")));

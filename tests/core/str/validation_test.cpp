@@ -70,6 +70,7 @@ TEST(FromUtf8, AcceptsValidTextAndBorrowsIt) {
   ASSERT_TRUE(rm.is_ok());
   rm.unwrap().make_ascii_uppercase();
   EXPECT_EQ(m, (std::vector<u8>{'A', 'B', 0xC3, 0xA9}));
+  EXPECT_EQ(show<"{:?} [{:>4}]">(rm.unwrap(), rm.unwrap()), "\"AB\u00e9\" [ AB\u00e9]");
   EXPECT_TRUE(str::from_utf8_mut(SliceMut<u8>(m.data(), 3)).is_err());
 }
 

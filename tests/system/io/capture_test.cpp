@@ -39,9 +39,9 @@ bool print(const fmt::Arguments& a) { return io::print_to_buffer_if_capture_used
   };
   expect(!io::output_capture_used());
   expect(io::set_output_capture(None).is_none());
-  expect(!io::capture_internal::slot_touched());  // the fast path left thread-local storage alone
+  expect(!io::io_internal::slot_touched());  // the fast path left thread-local storage alone
   expect(!fmt::with_args<"x">(&print));
-  expect(!io::capture_internal::slot_touched());
+  expect(!io::io_internal::slot_touched());
 
   // Installed and removed on another thread: the flag stays set for the whole process.
   std::thread([] {
@@ -50,7 +50,7 @@ bool print(const fmt::Arguments& a) { return io::print_to_buffer_if_capture_used
   }).join();
   expect(io::output_capture_used());
   expect(io::set_output_capture(None).is_none());
-  expect(io::capture_internal::slot_touched());  // now the slow path runs
+  expect(io::io_internal::slot_touched());  // now the slow path runs
   _exit(0);
 }
 

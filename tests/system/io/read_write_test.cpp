@@ -3,9 +3,10 @@
 #include "vrel/system/io/adapters.h"
 #include "vrel/system/io/buf_read.h"
 #include "vrel/system/io/cursor.h"
-#include "vrel/system/io/impls.h"
+#include "vrel/system/io/byte_buffers.h"
 #include "vrel/system/io/read.h"
-#include "vrel/system/io/util.h"
+#include "vrel/system/io/copy.h"
+#include "vrel/system/io/null_streams.h"
 #include "vrel/system/io/write.h"
 
 #include <gtest/gtest.h>

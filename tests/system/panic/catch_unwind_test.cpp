@@ -5,7 +5,7 @@
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/panicking.h"
 #include "vrel/system/panic/panic.h"
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
 #include "vrel/system/thread/thread.h"
 #include "tests/support/panic.h"
 

@@ -4,6 +4,7 @@
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/system/io/error.h"
+#include "vrel/system/panic/panic.h"
 #include "vrel/system/sync/condvar.h"
 #include "vrel/system/sync/mutex.h"
 #include "vrel/system/sync/rwlock.h"
@@ -166,7 +167,7 @@ TEST(PoisonError, Texts) {
 
 TEST(PlatformMutex, CreationFailurePanicsWithTheError) {
   const io::Error e = io::Error::from_raw_os_error(EINVAL);
-  VREL_EXPECT_PANIC(sys::unix::mutex_internal::creation_failed(EINVAL),
+  VREL_EXPECT_PANIC(sys::unix::unix_internal::creation_failed(EINVAL),
                     "called `Result::unwrap()` on an `Err` value: " + show<"{:?}">(e));
   // A type the platform does not know is refused by the attribute call itself.
   VREL_EXPECT_PANIC(sys::unix::PthreadMutexAttr().settype(INT_MAX),
@@ -208,12 +209,45 @@ TEST(RwLock, TwoReadsCountTwoReaders) {
   raw.read();
   raw.read();
   EXPECT_EQ(raw.num_readers(), 2u);
-  EXPECT_EQ(sys::unix::rwlock_internal::held_reads(&raw), 2u);
+  EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw), 2u);
   raw.read_unlock();
   raw.read_unlock();
   EXPECT_EQ(raw.num_readers(), 0u);
   EXPECT_TRUE(raw.try_write());
   raw.write_unlock();
+}
+
+TEST(RwLock, ThreadRecordKnowsEveryReadLockItHolds) {
+  // Read locks of many distinct locks at once (more than any fixed table would hold), some
+  // taken twice, released in an order unlike the taking order.
+  constexpr usize N = 100;
+  static sys::unix::RWLock raw[N];
+  for (usize i = 0; i < N; ++i) raw[i].read();
+  raw[0].read();
+  raw[57].read();
+  for (usize i = 0; i < N; ++i)
+    ASSERT_EQ(sys::unix::unix_internal::held_reads(&raw[i]), i == 0 || i == 57 ? 2u : 1u) << i;
+  VREL_EXPECT_PANIC_CAUGHT(raw[N - 1].write(), "rwlock write lock would result in deadlock");
+  for (usize i = 1; i < N; i += 2) raw[i].read_unlock();
+  for (usize i = 0; i < N; i += 2) raw[i].read_unlock();
+  raw[0].read_unlock();
+  raw[57].read_unlock();
+  for (usize i = 0; i < N; ++i) {
+    EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw[i]), 0u) << i;
+    ASSERT_TRUE(raw[i].try_write()) << i;
+    raw[i].write_unlock();
+  }
+
+  // The same through the generic lock: its `write` panics instead of waiting for this thread.
+  std::vector<RwLock<int>> locks;
+  for (usize i = 0; i < N; ++i) locks.emplace_back(static_cast<int>(i));
+  {
+    std::vector<RwLockReadGuard<int>> held;
+    for (const RwLock<int>& l : locks) held.push_back(l.read().unwrap());
+    VREL_EXPECT_PANIC_CAUGHT((void)locks[N - 1].write(), "rwlock write lock would result in deadlock");
+    VREL_EXPECT_PANIC_CAUGHT((void)locks[0].write(), "rwlock write lock would result in deadlock");
+  }
+  for (const RwLock<int>& l : locks) EXPECT_TRUE(l.try_write().is_ok());
 }
 
 TEST(RwLock, OwnDeadlocksPanic) {
@@ -248,28 +282,76 @@ TEST(RwLock, OwnDeadlocksPanic) {
   EXPECT_EQ(*l.write().unwrap(), 1);
 }
 
-TEST(RwLock, OnlyWriteGuardsPoison) {
-  RwLock<int> l(1);
+TEST(RwLock, DeadlockPanicsCarryTheirTextAsThePayload) {
+  // A fixed-text panic: the hook gets the text as a `Str` payload and no format request.
+  struct Seen {
+    bool message = true;
+    std::string payload;
+  };
+  static Seen seen;
+  panic::Hook saved = panic::take_hook();
+  panic::set_hook([](const PanicInfo& info) {
+    seen.message = info.message().is_some();
+    const Str* s = info.payload().downcast_ref<Str>();
+    seen.payload = s != nullptr ? std::string(s->data(), s->len()) : "not a Str";
+  });
+  RwLock<int> a(0), b(0);  // (each is poisoned by its panic)
+  auto r1 = panic::catch_unwind([&] {
+    auto w = a.write().unwrap();
+    (void)a.read();
+  });
+  const Seen read = seen;
+  auto r2 = panic::catch_unwind([&] {
+    auto r = b.read().unwrap();
+    (void)b.write();
+  });
+  const Seen write = seen;
+  panic::set_hook(std::move(saved));
+  EXPECT_TRUE(r1.is_err());
+  EXPECT_FALSE(read.message);
+  EXPECT_EQ(read.payload, "rwlock read lock would result in deadlock");
+  EXPECT_EQ(vrel_test::payload_message(r1.unwrap_err_unchecked()), "rwlock read lock would result in deadlock");
+  EXPECT_TRUE(r2.is_err());
+  EXPECT_FALSE(write.message);
+  EXPECT_EQ(write.payload, "rwlock write lock would result in deadlock");
+}
+
+TEST(RwLock, GuardsReleasedByUnwindingPoison) {
+  // A read guard and a write guard, each released by unwinding, each poisons a fresh lock.
+  RwLock<int> r(1);
   EXPECT_TRUE(panics([&] {
-    auto r = l.read().unwrap();
+    auto g = r.read().unwrap();
     raise_panic("reader gave up");
   }));
-  EXPECT_FALSE(l.is_poisoned());
+  EXPECT_TRUE(r.is_poisoned());
+  EXPECT_EQ(*std::move(r.read()).unwrap_err_unchecked().into_inner(), 1);
+  VREL_EXPECT_PANIC((void)r.read().unwrap(), POISONED_UNWRAP);
+
+  RwLock<int> w(1);
   EXPECT_TRUE(panics([&] {
-    auto w = l.write().unwrap();
-    *w = 2;
+    auto g = w.write().unwrap();
+    *g = 2;
     raise_panic("writer gave up");
   }));
-  EXPECT_TRUE(l.is_poisoned());
-  EXPECT_EQ(*std::move(l.read()).unwrap_err_unchecked().into_inner(), 2);
-  EXPECT_EQ(*std::move(l.write()).unwrap_err_unchecked().into_inner(), 2);
-  VREL_EXPECT_PANIC((void)l.read().unwrap(), POISONED_UNWRAP);
+  EXPECT_TRUE(w.is_poisoned());
+  EXPECT_EQ(*std::move(w.read()).unwrap_err_unchecked().into_inner(), 2);
+  EXPECT_EQ(*std::move(w.write()).unwrap_err_unchecked().into_inner(), 2);
+  EXPECT_TRUE(w.try_read().unwrap_err_unchecked().is_poisoned());
+
+  // Guards taken by a thread that was already panicking do not poison.
+  RwLock<int> quiet(0);
+  {
+    vrel_test::AsIfPanicking p;
+    { auto g = quiet.read().unwrap(); }
+    { auto g = quiet.write().unwrap(); }
+  }
+  EXPECT_FALSE(quiet.is_poisoned());
 }
 
 TEST(Condvar, DeadlineArithmetic) {
-  using sys::unix::condvar_internal::deadline;
-  using sys::unix::condvar_internal::MAX_WAIT;
-  using sys::unix::condvar_internal::TIMESPEC_MAX;
+  using sys::unix::unix_internal::deadline;
+  using sys::unix::unix_internal::MAX_WAIT;
+  using sys::unix::unix_internal::TIMESPEC_MAX;
   using sys::unix::time::Timespec;
   using time::Duration;
   struct Case {

@@ -6,12 +6,12 @@
 // count back.
 #pragma once
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/core/any.h"
 #include "vrel/core/str/str.h"
-#include "vrel/panic_unwind/any_box.h"
-#include "vrel/panic_unwind/try_call.h"
+#include "vrel/system/panic/count.h"
 #include "vrel/system/panic/panic.h"
-#include "vrel/system/panicking/count.h"
+#include "vrel/system/panic/try_call.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ namespace vrel_test {
 // Runs `f`; returns the panic's message when it panicked, or nothing.
 template <class F>
 std::optional<std::string> panics(F&& f) {
-  auto r = vrel::panic_unwind::try_call(std::forward<F>(f));
+  auto r = vrel::panicking::try_call(std::forward<F>(f));
   if (r.is_ok()) return std::nullopt;
   const vrel::Str* s = r.unwrap_err_unchecked().template downcast_ref<vrel::Str>();
   return s != nullptr ? std::string(s->data(), s->len()) : std::string("<other>");

@@ -7,8 +7,8 @@
 #include <string>
 
 using namespace vrel;
-using sys_common::min_stack_internal::DEFAULT_MIN_STACK;
-using sys_common::min_stack_internal::parse_min_stack;
+using sys_common::sys_common_internal::DEFAULT_MIN_STACK;
+using sys_common::sys_common_internal::parse_min_stack;
 
 namespace {
 

@@ -128,7 +128,7 @@ TEST(LocalKeyDeathTest, WithPanicsOnAnUnavailableValue) {
 
 // --- StaticKey -------------------------------------------------------------------------------
 
-namespace tlk = vrel::sys::unix::thread_local_key_internal;
+namespace tlk = vrel::sys::unix::unix_internal;
 
 // A platform whose next key is 0 (once), that fails creation, or that never stops handing out
 // 0; every other call goes to the real one. Deletions are recorded and reach the real platform

@@ -6,7 +6,7 @@
 
 namespace vrel {
 
-namespace char_::case_internal {
+namespace char_::char_internal {
 
 bool is_final_sigma(Str s, usize i) noexcept {
   using unicode::unicode_internal::next_code_point;
@@ -34,7 +34,7 @@ bool is_final_sigma(Str s, usize i) noexcept {
   return true;
 }
 
-}  // namespace char_::case_internal
+}  // namespace char_::char_internal
 
 namespace {
 

@@ -7,7 +7,7 @@
 // `Display` writes the characters not yet taken, one `write_char` each, without consuming
 // them. `Debug` shows the state: ToUppercase(Two('S', 'S')). Both iterators are small values
 // (16 bytes) that own what they yield. (The mappings ignore context; the final-sigma rule of
-// whole-text lowercasing is `case_internal::is_final_sigma`.)
+// whole-text lowercasing is `char_internal::is_final_sigma`.)
 #pragma once
 
 #include "vrel/core/fmt/traits.h"
@@ -95,12 +95,12 @@ inline ToUppercase to_uppercase(char32_t c) noexcept {
   return ToUppercase(CaseMappingIter(unicode::unicode_data::conversions::to_upper(c)));
 }
 
-namespace case_internal {
+namespace char_internal {
 // Whether the capital sigma (U+03A3, two bytes) at byte `i` of `s` takes its final form when
 // the text is lowercased: some cased letter comes before it and none after it, looking past
 // case-ignorable characters both ways.
 VREL_API bool is_final_sigma(Str s, usize i) noexcept;
-}  // namespace case_internal
+}  // namespace char_internal
 
 }  // namespace vrel::char_
 

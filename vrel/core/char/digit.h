@@ -15,7 +15,7 @@
 
 namespace vrel::char_ {
 
-namespace digit_internal {
+namespace char_internal {
 [[noreturn]] VREL_COLD VREL_API void to_digit_radix_too_high(const Location& loc);
 [[noreturn]] VREL_COLD VREL_API void from_digit_radix_too_high(const Location& loc);
 
@@ -29,11 +29,11 @@ constexpr u32 digit_value(char32_t c, u32 radix) noexcept {
   }
   return d;
 }
-}  // namespace digit_internal
+}  // namespace char_internal
 
 VREL_INLINE constexpr Option<u32> to_digit(char32_t c, u32 radix, Location loc = {}) {
-  if (VREL_UNLIKELY(radix > 36)) digit_internal::to_digit_radix_too_high(loc);
-  const u32 d = digit_internal::digit_value(c, radix);
+  if (VREL_UNLIKELY(radix > 36)) char_internal::to_digit_radix_too_high(loc);
+  const u32 d = char_internal::digit_value(c, radix);
   if (d < radix) return d;
   return None;
 }
@@ -44,7 +44,7 @@ VREL_INLINE constexpr bool is_digit(char32_t c, u32 radix, Location loc = {}) {
 
 // The lower-case character for `num` in `radix`, or nothing when num >= radix.
 VREL_INLINE constexpr Option<char32_t> from_digit(u32 num, u32 radix, Location loc = {}) {
-  if (VREL_UNLIKELY(radix > 36)) digit_internal::from_digit_radix_too_high(loc);
+  if (VREL_UNLIKELY(radix > 36)) char_internal::from_digit_radix_too_high(loc);
   if (num >= radix) return None;
   return static_cast<char32_t>(num < 10 ? U'0' + num : U'a' + (num - 10));
 }

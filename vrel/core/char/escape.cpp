@@ -8,7 +8,7 @@
 
 namespace vrel {
 
-namespace char_::escape_internal {
+namespace char_::char_internal {
 
 EscapeDefault escape_debug_non_ascii(char32_t c, bool escape_grapheme_extended) noexcept {
   if (escape_grapheme_extended && is_grapheme_extended(c)) return EscapeDefault::unicode(c);
@@ -16,7 +16,7 @@ EscapeDefault escape_debug_non_ascii(char32_t c, bool escape_grapheme_extended) 
   return EscapeDefault::unicode(c);
 }
 
-}  // namespace char_::escape_internal
+}  // namespace char_::char_internal
 
 namespace {
 

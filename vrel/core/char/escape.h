@@ -146,9 +146,9 @@ constexpr EscapeDefault escape_default(char32_t c) noexcept {
   return EscapeDefault::unicode(c);
 }
 
-namespace escape_internal {
+namespace char_internal {
 VREL_API EscapeDefault escape_debug_non_ascii(char32_t c, bool escape_grapheme_extended) noexcept;
-}  // namespace escape_internal
+}  // namespace char_internal
 
 // The debug escape: like `escape_default`, but a printable character beyond ASCII stays as it
 // is. With `escape_grapheme_extended`, a Grapheme_Extend character (a combining mark, which
@@ -165,7 +165,7 @@ constexpr EscapeDefault escape_debug_ext(char32_t c, bool escape_grapheme_extend
     default: break;
   }
   if (c < 0x7F) return EscapeDefault::unicode(c);
-  return escape_internal::escape_debug_non_ascii(c, escape_grapheme_extended);
+  return char_internal::escape_debug_non_ascii(c, escape_grapheme_extended);
 }
 
 // The escape `Debug` of a character uses (grapheme extenders escaped).

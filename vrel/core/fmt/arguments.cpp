@@ -4,9 +4,9 @@
 
 namespace vrel::fmt {
 
-namespace arguments_internal {
+namespace fmt_internal {
 Result usize_marker(const void*, Formatter&) { VREL_UNREACHABLE(); }
-}  // namespace arguments_internal
+}  // namespace fmt_internal
 
 usize Arguments::capacity_hint() const noexcept {
   usize total = 0;

@@ -26,13 +26,13 @@
 
 namespace vrel::fmt {
 
-namespace arguments_internal {
+namespace fmt_internal {
 // The function behind `USIZE_MARKER`. It is never called; only its identity matters.
 VREL_API Result usize_marker(const void*, Formatter&);
-}  // namespace arguments_internal
+}  // namespace fmt_internal
 
 // Marks argument entries that carry a width or precision (an unsigned machine word).
-inline constexpr FmtFn USIZE_MARKER = &arguments_internal::usize_marker;
+inline constexpr FmtFn USIZE_MARKER = &fmt_internal::usize_marker;
 
 // An argument entry: an opaque pointer to the value and the function that formats it.
 struct ArgumentV1 {

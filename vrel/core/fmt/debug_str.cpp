@@ -9,6 +9,9 @@ namespace vrel {
 
 // Characters that need no escape are gathered into runs written with one `write_str` each;
 // an escape goes out one `write_char` at a time, after the run before it.
+fmt::Result fmt::Display<StrMut>::fmt(const StrMut& s, fmt::Formatter& f) { return fmt::Display<Str>::fmt(s.as_str(), f); }
+fmt::Result fmt::Debug<StrMut>::fmt(const StrMut& s, fmt::Formatter& f) { return fmt::Debug<Str>::fmt(s.as_str(), f); }
+
 fmt::Result fmt::Debug<Str>::fmt(const Str& s, fmt::Formatter& f) {
   VREL_TRY(f.write_char(U'"'));
   const u8* p = s.as_ptr();

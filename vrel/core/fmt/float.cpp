@@ -6,7 +6,7 @@
 
 namespace vrel::fmt {
 
-namespace float_internal {
+namespace fmt_internal {
 
 using num::Formatted;
 using num::Part;
@@ -94,13 +94,13 @@ Result exponent(const T& v, Formatter& f, bool upper) {
 }
 
 }  // namespace
-}  // namespace float_internal
+}  // namespace fmt_internal
 
 #define VREL_FMT_FLOAT_DEF(T)                                                                                   \
-  Result Display<T>::fmt(const T& v, Formatter& f) { return float_internal::display(v, f); }                  \
-  Result Debug<T>::fmt(const T& v, Formatter& f) { return float_internal::debug(v, f); }                      \
-  Result LowerExp<T>::fmt(const T& v, Formatter& f) { return float_internal::exponent(v, f, false); }         \
-  Result UpperExp<T>::fmt(const T& v, Formatter& f) { return float_internal::exponent(v, f, true); }
+  Result Display<T>::fmt(const T& v, Formatter& f) { return fmt_internal::display(v, f); }                  \
+  Result Debug<T>::fmt(const T& v, Formatter& f) { return fmt_internal::debug(v, f); }                      \
+  Result LowerExp<T>::fmt(const T& v, Formatter& f) { return fmt_internal::exponent(v, f, false); }         \
+  Result UpperExp<T>::fmt(const T& v, Formatter& f) { return fmt_internal::exponent(v, f, true); }
 
 VREL_FMT_FLOAT_DEF(float)
 VREL_FMT_FLOAT_DEF(double)

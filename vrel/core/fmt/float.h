@@ -18,7 +18,7 @@
 
 namespace vrel::fmt {
 
-namespace float_internal {
+namespace fmt_internal {
 // The workers: each owns its digit buffer and parts and ends in `pad_formatted_parts`.
 template <class T>
 VREL_API Result float_to_decimal_common_exact(Formatter& f, T v, num::flt2dec::Sign sign, usize frac_digits);
@@ -29,7 +29,7 @@ VREL_API Result float_to_exponential_common_exact(Formatter& f, T v, num::flt2de
                                                   bool upper);
 template <class T>
 VREL_API Result float_to_exponential_common_shortest(Formatter& f, T v, num::flt2dec::Sign sign, bool upper);
-}  // namespace float_internal
+}  // namespace fmt_internal
 
 #define VREL_FMT_FLOAT_DECL(T)                            \
   template <>                                             \

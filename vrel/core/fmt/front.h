@@ -44,7 +44,7 @@ struct FormatString {
   static constexpr usize LEN = N - 1;
 };
 
-namespace front_internal {
+namespace fmt_internal {
 
 template <class T, usize N>
 struct ConstArray {
@@ -579,34 +579,34 @@ template <FormatString S, class... A>
   __builtin_unreachable();
 }
 
-}  // namespace front_internal
+}  // namespace fmt_internal
 
 // Calls `f` with the compiled request (valid only during the call).
 template <FormatString S, class F, class... A>
 VREL_INLINE decltype(auto) with_args(F&& f, const A&... a) {
-  return front_internal::Compiled<S, A...>::run(std::forward<F>(f), a...);
+  return fmt_internal::Compiled<S, A...>::run(std::forward<F>(f), a...);
 }
 
 // Renders the format string with its arguments into `out`.
 template <FormatString S, class... A>
 VREL_INLINE Result write(Write& out, const A&... a) {
-  return front_internal::Compiled<S, A...>::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
+  return fmt_internal::Compiled<S, A...>::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
 }
 
-namespace front_internal {
+namespace fmt_internal {
 template <class L, class R>
 [[noreturn]] void assert_failed(Str op, const L& left, const R& right, const Location& loc) {
   with_args<"assertion failed: `(left {} right)`\n  left: `{:?}`,\n right: `{:?}`">(
       [&](const Arguments& args) { panicking::panic_fmt(args, loc); }, op, left, right);
   __builtin_unreachable();
 }
-}  // namespace front_internal
+}  // namespace fmt_internal
 
 }  // namespace vrel::fmt
 
 // Panics with a formatted message at the caller's position: VREL_PANIC("bad value {}", v).
 #define VREL_PANIC(fmtstr, ...) \
-  ::vrel::fmt::front_internal::panic_at<fmtstr>(::vrel::Location{} __VA_OPT__(, ) __VA_ARGS__)
+  ::vrel::fmt::fmt_internal::panic_at<fmtstr>(::vrel::Location{} __VA_OPT__(, ) __VA_ARGS__)
 
 // Comparing assertions; on failure the message shows both sides through `Debug`.
 #define VREL_ASSERT_EQ(left, right)                                                        \
@@ -614,12 +614,12 @@ template <class L, class R>
     const auto& vrel_left_ = (left);                                                       \
     const auto& vrel_right_ = (right);                                                     \
     if (VREL_UNLIKELY(!(vrel_left_ == vrel_right_)))                                       \
-      ::vrel::fmt::front_internal::assert_failed("==", vrel_left_, vrel_right_, ::vrel::Location{}); \
+      ::vrel::fmt::fmt_internal::assert_failed("==", vrel_left_, vrel_right_, ::vrel::Location{}); \
   } while (0)
 #define VREL_ASSERT_NE(left, right)                                                        \
   do {                                                                                     \
     const auto& vrel_left_ = (left);                                                       \
     const auto& vrel_right_ = (right);                                                     \
     if (VREL_UNLIKELY(vrel_left_ == vrel_right_))                                          \
-      ::vrel::fmt::front_internal::assert_failed("!=", vrel_left_, vrel_right_, ::vrel::Location{}); \
+      ::vrel::fmt::fmt_internal::assert_failed("!=", vrel_left_, vrel_right_, ::vrel::Location{}); \
   } while (0)

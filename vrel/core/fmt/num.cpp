@@ -2,13 +2,13 @@
 
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/front.h"
-#include "vrel/core/fmt/num_internal.h"
+#include "vrel/core/fmt/internal/num.h"
 #include "vrel/core/num/formatted.h"
 #include "vrel/core/panicking.h"
 
 #include <cstring>
 
-namespace vrel::fmt::num_internal {
+namespace vrel::fmt::fmt_internal {
 
 namespace {
 
@@ -311,11 +311,11 @@ Result fmt_pointer(usize addr, Formatter& f) {
   return r;
 }
 
-}  // namespace vrel::fmt::num_internal
+}  // namespace vrel::fmt::fmt_internal
 
 namespace vrel::fmt {
 
-namespace ni = num_internal;
+namespace ni = fmt_internal;
 
 namespace {
 

@@ -42,19 +42,19 @@ VREL_FOR_EACH_INT(VREL_FMT_INT_DECL)
 #undef VREL_FMT_INT_DECL
 #undef VREL_FMT_INT_TRAIT
 
-namespace num_internal {
+namespace fmt_internal {
 // The rendering of an address shared by every pointer type.
 VREL_API Result fmt_pointer(usize addr, Formatter& f);
-}  // namespace num_internal
+}  // namespace fmt_internal
 
 // Raw pointers (object and function pointers alike) render their address.
 template <class T>
 struct Pointer<T*> {
-  static Result fmt(T* const& p, Formatter& f) { return num_internal::fmt_pointer(reinterpret_cast<usize>(p), f); }
+  static Result fmt(T* const& p, Formatter& f) { return fmt_internal::fmt_pointer(reinterpret_cast<usize>(p), f); }
 };
 template <class T>
 struct Debug<T*> {
-  static Result fmt(T* const& p, Formatter& f) { return num_internal::fmt_pointer(reinterpret_cast<usize>(p), f); }
+  static Result fmt(T* const& p, Formatter& f) { return fmt_internal::fmt_pointer(reinterpret_cast<usize>(p), f); }
 };
 
 }  // namespace vrel::fmt

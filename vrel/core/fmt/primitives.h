@@ -44,7 +44,7 @@ struct Debug<Unit> {
   VREL_API static Result fmt(const Unit& u, Formatter& f);
 };
 
-namespace primitives_internal {
+namespace fmt_internal {
 // A character array as text: up to its first NUL, or the whole array without one.
 template <usize N>
 constexpr Str from_char_array(const char (&a)[N]) noexcept {
@@ -52,19 +52,19 @@ constexpr Str from_char_array(const char (&a)[N]) noexcept {
   while (n < N && a[n] != '\0') ++n;
   return Str::from_raw_parts(a, n);
 }
-}  // namespace primitives_internal
+}  // namespace fmt_internal
 
 // String literals and character arrays format as the text they hold.
 template <usize N>
 struct Display<char[N]> {
   static Result fmt(const char (&a)[N], Formatter& f) {
-    return Display<Str>::fmt(primitives_internal::from_char_array(a), f);
+    return Display<Str>::fmt(fmt_internal::from_char_array(a), f);
   }
 };
 template <usize N>
 struct Debug<char[N]> {
   static Result fmt(const char (&a)[N], Formatter& f) {
-    return Debug<Str>::fmt(primitives_internal::from_char_array(a), f);
+    return Debug<Str>::fmt(fmt_internal::from_char_array(a), f);
   }
 };
 

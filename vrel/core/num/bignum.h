@@ -256,11 +256,11 @@ class Big32xN {
  private:
   // (The failure path is out of line so that no `Location` is built on the way.)
   constexpr u32 limb(usize i) const {
-    if (VREL_UNLIKELY(i >= N)) float_internal::index_failed(i, N);
+    if (VREL_UNLIKELY(i >= N)) num_internal::index_failed(i, N);
     return base_[i];
   }
   constexpr u32& limb_mut(usize i) {
-    if (VREL_UNLIKELY(i >= N)) float_internal::index_failed(i, N);
+    if (VREL_UNLIKELY(i >= N)) num_internal::index_failed(i, N);
     return base_[i];
   }
   // Schoolbook product of aa (the shorter, outer loop) and bb into ret; returns its size.
@@ -284,7 +284,7 @@ class Big32xN {
     return retsz;
   }
   static constexpr u32& at(u32 (&a)[N], usize i) {
-    if (VREL_UNLIKELY(i >= N)) float_internal::index_failed(i, N);
+    if (VREL_UNLIKELY(i >= N)) num_internal::index_failed(i, N);
     return a[i];
   }
 

@@ -1,7 +1,7 @@
 #include "vrel/core/num/float_assert.h"
 
-namespace vrel::num::float_internal {
+namespace vrel::num::num_internal {
 
 void index_failed(usize index, usize len) { panicking::panic_bounds_check(index, len, Location{}); }
 
-}  // namespace vrel::num::float_internal
+}  // namespace vrel::num::num_internal

@@ -10,7 +10,7 @@
 
 #include "vrel/core/slice/slice.h"
 
-namespace vrel::num::float_internal {
+namespace vrel::num::num_internal {
 
 // The bounds failure of `at`, out of line: the hot paths never build a `Location`.
 [[noreturn]] VREL_COLD VREL_API void index_failed(usize index, usize len);
@@ -27,4 +27,4 @@ VREL_INLINE T& at(T (&a)[N], usize i) {
   return a[i];
 }
 
-}  // namespace vrel::num::float_internal
+}  // namespace vrel::num::num_internal

@@ -5,7 +5,7 @@
 
 namespace vrel::num {
 
-namespace int_parse_internal {
+namespace num_internal {
 
 void radix_out_of_range(u32 radix, const Location& loc) {
   fmt::with_args<"from_str_radix_int: must lie in the range `[2, 36]` - found {}">(
@@ -103,6 +103,6 @@ VREL_FOR_EACH_INT(VREL_INT_PARSE_INST)
 
 #undef VREL_INT_PARSE_INST
 
-}  // namespace int_parse_internal
+}  // namespace num_internal
 
 }  // namespace vrel::num

@@ -25,7 +25,7 @@
 
 namespace vrel::num {
 
-namespace int_parse_internal {
+namespace num_internal {
 [[noreturn]] VREL_COLD VREL_API void radix_out_of_range(u32 radix, const Location& loc);
 // The parsers proper, one per type (instantiated in the library). `parse_radix` takes a radix
 // already checked to lie in 2..=36.
@@ -33,13 +33,13 @@ template <Integer T>
 VREL_API Result<T, ParseIntError> parse_radix(Str src, u32 radix) noexcept;
 template <Integer T>
 VREL_API Result<T, ParseIntError> parse_decimal(Str src) noexcept;
-}  // namespace int_parse_internal
+}  // namespace num_internal
 
 template <Integer T>
 VREL_INLINE Result<T, ParseIntError> from_str_radix(Str src, u32 radix, Location loc = {}) {
-  if (VREL_UNLIKELY(radix < 2 || radix > 36)) int_parse_internal::radix_out_of_range(radix, loc);
-  if (__builtin_constant_p(radix) && radix == 10) return int_parse_internal::parse_decimal<T>(src);
-  return int_parse_internal::parse_radix<T>(src, radix);
+  if (VREL_UNLIKELY(radix < 2 || radix > 36)) num_internal::radix_out_of_range(radix, loc);
+  if (__builtin_constant_p(radix) && radix == 10) return num_internal::parse_decimal<T>(src);
+  return num_internal::parse_radix<T>(src, radix);
 }
 
 }  // namespace vrel::num
@@ -48,6 +48,6 @@ namespace vrel {
 template <num::Integer T>
 struct FromStr<T> {
   using Err = num::ParseIntError;
-  static Result<T, num::ParseIntError> from_str(Str s) noexcept { return num::int_parse_internal::parse_decimal<T>(s); }
+  static Result<T, num::ParseIntError> from_str(Str s) noexcept { return num::num_internal::parse_decimal<T>(s); }
 };
 }  // namespace vrel

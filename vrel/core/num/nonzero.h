@@ -78,7 +78,7 @@ template <num::Integer T>
 struct FromStr<num::NonZero<T>> {
   using Err = num::ParseIntError;
   static Result<num::NonZero<T>, num::ParseIntError> from_str(Str s) noexcept {
-    Result<T, num::ParseIntError> r = num::int_parse_internal::parse_decimal<T>(s);
+    Result<T, num::ParseIntError> r = num::num_internal::parse_decimal<T>(s);
     if (r.is_err()) return vrel::Err(std::move(r).unwrap_err());
     const T v = std::move(r).unwrap();
     if (v == 0) return vrel::Err(num::ParseIntError(num::IntErrorKind::Zero));

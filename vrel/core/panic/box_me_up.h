@@ -15,7 +15,7 @@
 //
 // `RawAnyBox` is the in-memory form of an owned heap "any" value wherever one crosses an entry
 // point: the data pointer and the value's `AnyTable`. It does not release anything by itself:
-// the owning wrapper that does lives in "vrel/panic_unwind/any_box.h" (the core layer has no
+// the owning wrapper that does lives in "vrel/alloc/any_box.h" (the core layer has no
 // heap). A zero-size value has a dangling data pointer equal to its alignment and no heap block.
 #pragma once
 

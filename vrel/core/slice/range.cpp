@@ -6,13 +6,13 @@
 namespace vrel::slice {
 
 void slice_start_index_len_fail(usize index, usize len, const Location& loc) {
-  fmt::front_internal::panic_at<"range start index {} out of range for slice of length {}">(loc, index, len);
+  fmt::fmt_internal::panic_at<"range start index {} out of range for slice of length {}">(loc, index, len);
 }
 void slice_end_index_len_fail(usize index, usize len, const Location& loc) {
-  fmt::front_internal::panic_at<"range end index {} out of range for slice of length {}">(loc, index, len);
+  fmt::fmt_internal::panic_at<"range end index {} out of range for slice of length {}">(loc, index, len);
 }
 void slice_index_order_fail(usize start, usize end, const Location& loc) {
-  fmt::front_internal::panic_at<"slice index starts at {} but ends at {}">(loc, start, end);
+  fmt::fmt_internal::panic_at<"slice index starts at {} but ends at {}">(loc, start, end);
 }
 void slice_start_index_overflow_fail(const Location& loc) {
   panicking::panic("attempted to index slice from after maximum usize", loc);
@@ -21,11 +21,11 @@ void slice_end_index_overflow_fail(const Location& loc) {
   panicking::panic("attempted to index slice up to maximum usize", loc);
 }
 void copy_len_mismatch_fail(usize src_len, usize dst_len, const Location& loc) {
-  fmt::front_internal::panic_at<"source slice length ({}) does not match destination slice length ({})">(
+  fmt::fmt_internal::panic_at<"source slice length ({}) does not match destination slice length ({})">(
       loc, src_len, dst_len);
 }
 
-namespace range_internal {
+namespace slice_internal {
 void fail(Resolved r, const Location& loc) {
   switch (r.fail) {
     case Fail::StartLen: slice_start_index_len_fail(r.a, r.b, loc);
@@ -37,6 +37,6 @@ void fail(Resolved r, const Location& loc) {
   }
   VREL_UNREACHABLE();
 }
-}  // namespace range_internal
+}  // namespace slice_internal
 
 }  // namespace vrel::slice

@@ -5,7 +5,7 @@
 //   v.as_slice().slice(vrel::RangeFrom{1});   v.as_slice().get(vrel::Range{1, 9});   // Option
 //
 // The range forms: `Range` a..b, `RangeInclusive` a..=b, `RangeFrom` a.., `RangeTo` ..b,
-// `RangeToInclusive` ..=b, `RangeFull` .., and `Bounds`, any pair of start and end bounds.
+// `RangeToInclusive` ..=b, `RangeFull` .., and `IndexBounds`, any pair of start and end bounds.
 // `slice::range` turns one into a half-open [start, end) within a length, or panics at the
 // caller's position with the message of the first failed test:
 //   start > length            "range start index S out of range for slice of length L"
@@ -47,17 +47,17 @@ struct RangeToInclusive {
 struct RangeFull {};
 
 // One end of a general range.
-struct Bound {
+struct IndexBound {
   enum Kind : u8 { Included, Excluded, Unbounded };
   Kind kind;
   usize value;
-  static constexpr Bound included(usize v) noexcept { return {Included, v}; }
-  static constexpr Bound excluded(usize v) noexcept { return {Excluded, v}; }
-  static constexpr Bound unbounded() noexcept { return {Unbounded, 0}; }
+  static constexpr IndexBound included(usize v) noexcept { return {Included, v}; }
+  static constexpr IndexBound excluded(usize v) noexcept { return {Excluded, v}; }
+  static constexpr IndexBound unbounded() noexcept { return {Unbounded, 0}; }
 };
-struct Bounds {
-  Bound start;
-  Bound end;
+struct IndexBounds {
+  IndexBound start;
+  IndexBound end;
 };
 
 namespace slice {
@@ -70,7 +70,7 @@ namespace slice {
 // "source slice length (S) does not match destination slice length (D)".
 [[noreturn]] VREL_COLD VREL_API void copy_len_mismatch_fail(usize src_len, usize dst_len, const Location& loc);
 
-namespace range_internal {
+namespace slice_internal {
 inline constexpr usize MAX = std::numeric_limits<usize>::max();
 
 // The tests in the order indexing applies them, shared by the checked and the `Option` forms.
@@ -105,21 +105,21 @@ constexpr Resolved resolve(RangeToInclusive r, usize len) noexcept {
   return resolve(RangeTo{r.end + 1}, len);
 }
 constexpr Resolved resolve(RangeFull, usize len) noexcept { return {Fail::None, 0, len}; }
-constexpr Resolved resolve(Bounds r, usize len) noexcept {
+constexpr Resolved resolve(IndexBounds r, usize len) noexcept {
   usize start = 0, end = len;
-  if (r.start.kind == Bound::Included) {
+  if (r.start.kind == IndexBound::Included) {
     start = r.start.value;
-  } else if (r.start.kind == Bound::Excluded) {
+  } else if (r.start.kind == IndexBound::Excluded) {
     if (r.start.value == MAX) return {Fail::StartOverflow, 0, 0};
     start = r.start.value + 1;
   }
-  if (r.end.kind == Bound::Included) {
+  if (r.end.kind == IndexBound::Included) {
     if (r.end.value == MAX) return {Fail::EndOverflow, 0, 0};
     end = r.end.value + 1;
-  } else if (r.end.kind == Bound::Excluded) {
+  } else if (r.end.kind == IndexBound::Excluded) {
     end = r.end.value;
   }
-  if (r.end.kind == Bound::Unbounded) {
+  if (r.end.kind == IndexBound::Unbounded) {
     if (start > len) return {Fail::StartLen, start, len};
     return {Fail::None, start, len};
   }
@@ -132,7 +132,7 @@ template <class R>
 concept RangeLike = requires(R r, usize n) {
   { resolve(r, n) } -> std::same_as<Resolved>;
 };
-}  // namespace range_internal
+}  // namespace slice_internal
 
 // The half-open range [start, end) that `r` denotes within `len` elements; panics as indexing
 // with `r` would.
@@ -145,10 +145,10 @@ concept RangeLike = requires(R r, usize n) {
 #include "vrel/core/panic/location.h"
 
 namespace vrel::slice {
-template <range_internal::RangeLike R>
+template <slice_internal::RangeLike R>
 constexpr Range range(R r, usize len, Location loc = {}) {
-  range_internal::Resolved x = range_internal::resolve(r, len);
-  if (VREL_UNLIKELY(x.fail != range_internal::Fail::None)) range_internal::fail(x, loc);
+  slice_internal::Resolved x = slice_internal::resolve(r, len);
+  if (VREL_UNLIKELY(x.fail != slice_internal::Fail::None)) slice_internal::fail(x, loc);
   return Range{x.a, x.b};
 }
 }  // namespace vrel::slice

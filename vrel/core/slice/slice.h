@@ -69,17 +69,17 @@ class Slice {
   // Elements [from, to) without range checks.
   constexpr Slice slice_unchecked(usize from, usize to) const noexcept { return Slice(ptr_ + from, to - from); }
   // The elements of `r` (any range form); panics when `r` does not fit.
-  template <slice::range_internal::RangeLike R>
+  template <slice::slice_internal::RangeLike R>
   constexpr Slice slice(R r, Location loc = {}) const {
-    slice::range_internal::Resolved x = slice::range_internal::resolve(r, len_);
-    if (VREL_UNLIKELY(x.fail != slice::range_internal::Fail::None)) slice::range_internal::fail(x, loc);
+    slice::slice_internal::Resolved x = slice::slice_internal::resolve(r, len_);
+    if (VREL_UNLIKELY(x.fail != slice::slice_internal::Fail::None)) slice::slice_internal::fail(x, loc);
     return Slice(ptr_ + x.a, x.b - x.a);
   }
   // The same, or nothing when `r` does not fit.
-  template <slice::range_internal::RangeLike R>
+  template <slice::slice_internal::RangeLike R>
   constexpr Option<Slice> get(R r) const noexcept {
-    slice::range_internal::Resolved x = slice::range_internal::resolve(r, len_);
-    if (x.fail != slice::range_internal::Fail::None) return Option<Slice>();
+    slice::slice_internal::Resolved x = slice::slice_internal::resolve(r, len_);
+    if (x.fail != slice::slice_internal::Fail::None) return Option<Slice>();
     return Option<Slice>(Slice(ptr_ + x.a, x.b - x.a));
   }
   constexpr Option<const T&> get(usize i) const noexcept {
@@ -117,10 +117,10 @@ class SliceMut {
   }
   constexpr T& get_unchecked(usize i) const noexcept { return ptr_[i]; }
   constexpr SliceMut slice_unchecked(usize from, usize to) const noexcept { return SliceMut(ptr_ + from, to - from); }
-  template <slice::range_internal::RangeLike R>
+  template <slice::slice_internal::RangeLike R>
   constexpr SliceMut slice(R r, Location loc = {}) const {
-    slice::range_internal::Resolved x = slice::range_internal::resolve(r, len_);
-    if (VREL_UNLIKELY(x.fail != slice::range_internal::Fail::None)) slice::range_internal::fail(x, loc);
+    slice::slice_internal::Resolved x = slice::slice_internal::resolve(r, len_);
+    if (VREL_UNLIKELY(x.fail != slice::slice_internal::Fail::None)) slice::slice_internal::fail(x, loc);
     return SliceMut(ptr_ + x.a, x.b - x.a);
   }
   constexpr Option<T&> get(usize i) const noexcept {

@@ -5,7 +5,7 @@
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 
-namespace vrel::str::encode_internal {
+namespace vrel::str_internal {
 
 void buffer_too_small(usize need, usize have, const Location& loc) {
   fmt::with_args<"encode_utf8: need {} bytes, but the buffer has {}">(
@@ -13,7 +13,7 @@ void buffer_too_small(usize need, usize have, const Location& loc) {
   __builtin_unreachable();
 }
 
-}  // namespace vrel::str::encode_internal
+}  // namespace vrel::str_internal
 
 namespace vrel {
 

@@ -24,22 +24,26 @@ namespace vrel::str {
 constexpr usize len_utf8(char32_t c) noexcept { return str_internal::len_utf8(c); }
 constexpr usize len_utf16(char32_t c) noexcept { return str_internal::len_utf16(c); }
 
-namespace encode_internal {
+}  // namespace vrel::str
+
+namespace vrel::str_internal {
 [[noreturn]] VREL_COLD VREL_API void buffer_too_small(usize need, usize have, const Location& loc);
-}  // namespace encode_internal
+}  // namespace vrel::str_internal
+
+namespace vrel::str {
 
 // Encodes `c` at the start of `dst`; the encoded text. Panics with "encode_utf8: need N bytes,
 // but the buffer has M" when `dst` is too short.
 inline StrMut encode_utf8(char32_t c, SliceMut<u8> dst, Location loc = {}) {
   const usize need = len_utf8(c);
-  if (VREL_UNLIKELY(dst.len() < need)) encode_internal::buffer_too_small(need, dst.len(), loc);
+  if (VREL_UNLIKELY(dst.len() < need)) str_internal::buffer_too_small(need, dst.len(), loc);
   str_internal::encode_utf8_raw(c, dst.data());
   return StrMut::from_utf8_unchecked_mut(dst.data(), need);
 }
 // Encodes `c` at the start of `dst`; the units written (1 or 2). Panics like `encode_utf8`.
 inline SliceMut<u16> encode_utf16(char32_t c, SliceMut<u16> dst, Location loc = {}) {
   const usize need = len_utf16(c);
-  if (VREL_UNLIKELY(dst.len() < need)) encode_internal::buffer_too_small(need, dst.len(), loc);
+  if (VREL_UNLIKELY(dst.len() < need)) str_internal::buffer_too_small(need, dst.len(), loc);
   str_internal::encode_utf16_raw(c, dst.data());
   return SliceMut<u16>(dst.data(), need);
 }
@@ -91,7 +95,9 @@ class DecodeUtf16 : public str_internal::Iterable<DecodeUtf16<I>> {
   Option<u16> buf_;
 };
 
-namespace encode_internal {
+}  // namespace vrel::str
+
+namespace vrel::str_internal {
 // The units of a slice, one at a time.
 class UnitIter {
  public:
@@ -105,14 +111,16 @@ class UnitIter {
   const u16* p_;
   const u16* end_;
 };
-}  // namespace encode_internal
+}  // namespace vrel::str_internal
+
+namespace vrel::str {
 
 template <class I>
 DecodeUtf16<I> decode_utf16(I iter) {
   return DecodeUtf16<I>(std::move(iter));
 }
-inline DecodeUtf16<encode_internal::UnitIter> decode_utf16(Slice<u16> units) {
-  return DecodeUtf16<encode_internal::UnitIter>(encode_internal::UnitIter(units));
+inline DecodeUtf16<str_internal::UnitIter> decode_utf16(Slice<u16> units) {
+  return DecodeUtf16<str_internal::UnitIter>(str_internal::UnitIter(units));
 }
 
 }  // namespace vrel::str

@@ -1,11 +1,13 @@
 #include "vrel/core/str/escape.h"
 
+#include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
+#include "vrel/core/fmt/primitives.h"
 #include "vrel/core/unicode/internal/utf8_walk.h"
 
 namespace vrel {
 
-namespace str::escape_internal {
+namespace str_internal {
 namespace {
 
 char_::EscapeDefault escape(char32_t c, Mode mode, bool first) noexcept {
@@ -61,7 +63,7 @@ fmt::Result Escapes::write_to(fmt::Formatter& f) const {
   return Ok();
 }
 
-}  // namespace str::escape_internal
+}  // namespace str_internal
 
 fmt::Result fmt::Display<str::EscapeDebug>::fmt(const str::EscapeDebug& e, Formatter& f) { return e.inner().write_to(f); }
 fmt::Result fmt::Display<str::EscapeDefault>::fmt(const str::EscapeDefault& e, Formatter& f) {
@@ -69,6 +71,20 @@ fmt::Result fmt::Display<str::EscapeDefault>::fmt(const str::EscapeDefault& e, F
 }
 fmt::Result fmt::Display<str::EscapeUnicode>::fmt(const str::EscapeUnicode& e, Formatter& f) {
   return e.inner().write_to(f);
+}
+
+fmt::Result fmt::Debug<str_internal::Escapes>::fmt(const str_internal::Escapes& e, Formatter& f) {
+  const Str rest = e.rest();
+  return f.debug_struct("Escapes").field("front", e.front()).field("rest", rest).finish();
+}
+fmt::Result fmt::Debug<str::EscapeDebug>::fmt(const str::EscapeDebug& e, Formatter& f) {
+  return f.debug_tuple("EscapeDebug").field(e.inner()).finish();
+}
+fmt::Result fmt::Debug<str::EscapeDefault>::fmt(const str::EscapeDefault& e, Formatter& f) {
+  return f.debug_tuple("EscapeDefault").field(e.inner()).finish();
+}
+fmt::Result fmt::Debug<str::EscapeUnicode>::fmt(const str::EscapeUnicode& e, Formatter& f) {
+  return f.debug_tuple("EscapeUnicode").field(e.inner()).finish();
 }
 
 }  // namespace vrel

@@ -7,7 +7,8 @@
 // `escape_debug` escapes a grapheme extender only as the first character (where it would join
 // whatever came before the text); `Debug` of a text escapes every one. The iterators borrow
 // the text. `size_hint` gives bounds (the exact count needs a walk over the rest). `Display`
-// writes what is left without consuming it, unescaped runs in one `write_str` each.
+// writes what is left without consuming it, unescaped runs in one `write_str` each. `Debug`
+// shows the state: EscapeDebug(Escapes { front: <the current character's escape>, rest: "..." }).
 #pragma once
 
 #include "vrel/core/char/escape.h"
@@ -20,7 +21,9 @@
 
 namespace vrel::str {
 
-namespace escape_internal {
+}  // namespace vrel::str
+
+namespace vrel::str_internal {
 
 enum class Mode : u8 { Debug, Default, Unicode };
 
@@ -35,6 +38,9 @@ class Escapes {
   VREL_API unicode::SizeHint size_hint() const noexcept;
   // Writes what is left.
   VREL_API fmt::Result write_to(fmt::Formatter& f) const;
+  // The escape of the last character taken (what it has not yielded yet) and the text after it.
+  const char_::EscapeDefault& front() const noexcept { return front_; }
+  Str rest() const noexcept { return rest_; }
 
  private:
   char_::EscapeDefault front_;
@@ -43,22 +49,24 @@ class Escapes {
   bool first_;
 };
 
-}  // namespace escape_internal
+}  // namespace vrel::str_internal
+
+namespace vrel::str {
 
 #define VREL_STR_ESCAPE(Name, fn, mode)                                                        \
   class Name {                                                                                 \
    public:                                                                                     \
-    explicit constexpr Name(Str s) noexcept : it_(s, escape_internal::Mode::mode) {}           \
+    explicit constexpr Name(Str s) noexcept : it_(s, str_internal::Mode::mode) {}           \
     Option<char32_t> next() noexcept { return it_.next(); }                                    \
     unicode::SizeHint size_hint() const noexcept { return it_.size_hint(); }                   \
-    const escape_internal::Escapes& inner() const noexcept { return it_; }                     \
+    const str_internal::Escapes& inner() const noexcept { return it_; }                     \
     unicode::IterCursor<Name, char32_t> begin() noexcept {                                     \
       return unicode::IterCursor<Name, char32_t>(this);                                        \
     }                                                                                          \
     constexpr unicode::IterEnd end() const noexcept { return {}; }                             \
                                                                                                \
    private:                                                                                    \
-    escape_internal::Escapes it_;                                                              \
+    str_internal::Escapes it_;                                                              \
   };                                                                                           \
   constexpr Name fn(Str s) noexcept { return Name(s); }
 VREL_STR_ESCAPE(EscapeDebug, escape_debug, Debug)
@@ -79,6 +87,22 @@ struct Display<str::EscapeDefault> {
 };
 template <>
 struct Display<str::EscapeUnicode> {
+  VREL_API static Result fmt(const str::EscapeUnicode& e, Formatter& f);
+};
+template <>
+struct Debug<str_internal::Escapes> {
+  VREL_API static Result fmt(const str_internal::Escapes& e, Formatter& f);
+};
+template <>
+struct Debug<str::EscapeDebug> {
+  VREL_API static Result fmt(const str::EscapeDebug& e, Formatter& f);
+};
+template <>
+struct Debug<str::EscapeDefault> {
+  VREL_API static Result fmt(const str::EscapeDefault& e, Formatter& f);
+};
+template <>
+struct Debug<str::EscapeUnicode> {
   VREL_API static Result fmt(const str::EscapeUnicode& e, Formatter& f);
 };
 }  // namespace vrel::fmt

@@ -15,4 +15,12 @@ fmt::Result fmt::Debug<str::SplitWhitespace>::fmt(const str::SplitWhitespace& s,
   return f.debug_struct("SplitWhitespace").field("inner", s.inner()).finish();
 }
 
+fmt::Result fmt::Debug<str::LinesAny>::fmt(const str::LinesAny& l, fmt::Formatter& f) {
+  return f.debug_tuple("LinesAny").field(l.inner()).finish();
+}
+
+fmt::Result fmt::Debug<str::SplitAsciiWhitespace>::fmt(const str::SplitAsciiWhitespace& s, fmt::Formatter& f) {
+  return f.debug_struct("SplitAsciiWhitespace").field("inner", s.inner()).finish();
+}
+
 }  // namespace vrel

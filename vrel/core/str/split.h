@@ -1,11 +1,13 @@
 // The split iterators: the pieces of a text between the matches of a pattern.
 //
 //   for (vrel::Str piece : s.split(U',')) ...;         // "a,b," -> "a", "b", ""
-//   s.split_terminator(U',');  s.lines();  s.split_whitespace();
+//   s.split_terminator(U',');  s.lines();  s.split_whitespace();  s.split_ascii_whitespace();
 //
 // `Split` yields every piece, including empty ones at either end; `SplitTerminator` drops one
 // empty final piece (the separator is a terminator); `Lines` splits at "\n" and drops a "\r"
-// before it; `SplitWhitespace` yields the non-empty pieces between White_Space runs. All borrow
+// before it (`LinesAny` is the same under its older name); `SplitWhitespace` yields the
+// non-empty pieces between White_Space runs, `SplitAsciiWhitespace` between runs of ASCII
+// whitespace (space, \t, \n, \f, \r). All borrow
 // the text; `next_back()` is there when the searcher's two ends share their range (character
 // patterns; not text patterns).
 #pragma once
@@ -154,6 +156,42 @@ class SplitWhitespace : public str_internal::Iterable<SplitWhitespace> {
   Inner inner_;
 };
 
+// The older name of `Lines`, kept for callers that use it: the same pieces.
+class LinesAny : public str_internal::Iterable<LinesAny> {
+ public:
+  explicit LinesAny(Str s) noexcept : inner_(s) {}
+  Option<Str> next() noexcept { return inner_.next(); }
+  Option<Str> next_back() noexcept { return inner_.next_back(); }
+  const Lines& inner() const noexcept { return inner_; }
+
+ private:
+  Lines inner_;
+};
+
+// The non-empty pieces between runs of ASCII whitespace.
+class SplitAsciiWhitespace : public str_internal::Iterable<SplitAsciiWhitespace> {
+ public:
+  using Inner = Split<pattern::CharPredicateSearcher<str_internal::IsAsciiWhitespace>>;
+  explicit SplitAsciiWhitespace(Str s) noexcept
+      : inner_(pattern::CharPredicateSearcher<str_internal::IsAsciiWhitespace>(s, str_internal::IsAsciiWhitespace{})) {}
+  Option<Str> next() {
+    for (;;) {
+      Option<Str> p = inner_.next();
+      if (p.is_none() || !p->is_empty()) return p;
+    }
+  }
+  Option<Str> next_back() {
+    for (;;) {
+      Option<Str> p = inner_.next_back();
+      if (p.is_none() || !p->is_empty()) return p;
+    }
+  }
+  const Inner& inner() const noexcept { return inner_; }
+
+ private:
+  Inner inner_;
+};
+
 }  // namespace vrel::str
 
 namespace vrel {
@@ -191,8 +229,20 @@ template <>
 struct fmt::Debug<str::SplitWhitespace> {
   VREL_API static fmt::Result fmt(const str::SplitWhitespace& s, fmt::Formatter& f);
 };
+template <>
+struct fmt::Debug<str::LinesAny> {
+  VREL_API static fmt::Result fmt(const str::LinesAny& l, fmt::Formatter& f);
+};
+template <>
+struct fmt::Debug<str::SplitAsciiWhitespace> {
+  VREL_API static fmt::Result fmt(const str::SplitAsciiWhitespace& s, fmt::Formatter& f);
+};
 
 inline str::Lines Str::lines() const noexcept { return str::Lines(*this); }
 inline str::SplitWhitespace Str::split_whitespace() const noexcept { return str::SplitWhitespace(*this); }
+inline str::LinesAny Str::lines_any() const noexcept { return str::LinesAny(*this); }
+inline str::SplitAsciiWhitespace Str::split_ascii_whitespace() const noexcept {
+  return str::SplitAsciiWhitespace(*this);
+}
 
 }  // namespace vrel

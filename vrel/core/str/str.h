@@ -41,7 +41,9 @@ class CharIndices;
 class Bytes;
 class EncodeUtf16;
 class Lines;
+class LinesAny;
 class SplitWhitespace;
+class SplitAsciiWhitespace;
 
 // Panics for a bad slice of `s` by [begin, end) with the message that names the first
 // violated rule: an end beyond the text, begin after end, or an end inside a character.
@@ -149,8 +151,12 @@ class Str {
   // Lines ended by "\n" or "\r\n"; a final line without an ending counts, a final empty one
   // does not.
   inline str::Lines lines() const noexcept;
+  // The same lines under their older name.
+  inline str::LinesAny lines_any() const noexcept;
   // The non-empty pieces between runs of White_Space characters.
   inline str::SplitWhitespace split_whitespace() const noexcept;
+  // The non-empty pieces between runs of ASCII whitespace (space, \t, \n, \f, \r).
+  inline str::SplitAsciiWhitespace split_ascii_whitespace() const noexcept;
 
   // ---- Pattern search ("vrel/core/str/ops.h") ---------------------------------------------
   // A pattern is a character (`char32_t`), a text (anything that converts to `Str`), a set of
@@ -257,6 +263,16 @@ struct fmt::Display<Str> {
 template <>
 struct fmt::Debug<Str> {
   VREL_API static fmt::Result fmt(const Str& s, fmt::Formatter& f);
+};
+
+// A `StrMut` renders as the text it views.
+template <>
+struct fmt::Display<StrMut> {
+  VREL_API static fmt::Result fmt(const StrMut& s, fmt::Formatter& f);
+};
+template <>
+struct fmt::Debug<StrMut> {
+  VREL_API static fmt::Result fmt(const StrMut& s, fmt::Formatter& f);
 };
 
 // `Hash`: the length, then the bytes (so that text hashes as its bytes' sequence would, and

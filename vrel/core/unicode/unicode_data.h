@@ -56,7 +56,7 @@ namespace white_space { VREL_API bool lookup(char32_t c) noexcept; }
 namespace conversions {
 // The full lower- and upper-case mappings without context: the simple mappings combined with
 // the unconditional special casings. (The one conditional rule, final sigma, needs the text
-// around the character; see `char_::case_internal::is_final_sigma`.) A character without a
+// around the character; see `char_::char_internal::is_final_sigma`.) A character without a
 // mapping gives {c, U+0000, U+0000}.
 VREL_API CaseMapping to_lower(char32_t c) noexcept;
 VREL_API CaseMapping to_upper(char32_t c) noexcept;

@@ -1,10 +1,9 @@
 #include "vrel/panic_unwind/internal/fatal.h"
 
-#include "vrel/core/fmt/primitives.h"
-#include "vrel/system/sys_common/util.h"
+#include "vrel/panic_unwind/panic_runtime.h"
 
 namespace vrel::panic_unwind_internal {
 
-void fatal_runtime_error(Str message) noexcept { sys_common::util::abort<"{}">(message); }
+void fatal_runtime_error(Str message) noexcept { __vrel_fatal_runtime_error(message.data(), message.len()); }
 
 }  // namespace vrel::panic_unwind_internal

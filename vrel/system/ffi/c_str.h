@@ -98,10 +98,10 @@ class VREL_API FromVecWithNulError {
 class CString;
 class BoxCStr;
 
-namespace c_str_internal {
+namespace ffi_internal {
 // Not constant: reaching it while checking a literal makes the literal a compile error.
 void literal_holds_a_nul_before_its_end();
-}  // namespace c_str_internal
+}  // namespace ffi_internal
 
 // A view of a C string: its bytes and the terminating NUL (length at least 1).
 class VREL_API CStr {
@@ -122,8 +122,8 @@ class VREL_API CStr {
   template <usize N>
   static consteval CStr from_literal(const char (&s)[N]) {
     for (usize i = 0; i + 1 < N; ++i)
-      if (s[i] == 0) c_str_internal::literal_holds_a_nul_before_its_end();
-    if (s[N - 1] != 0) c_str_internal::literal_holds_a_nul_before_its_end();
+      if (s[i] == 0) ffi_internal::literal_holds_a_nul_before_its_end();
+    if (s[N - 1] != 0) ffi_internal::literal_holds_a_nul_before_its_end();
     return CStr(s, N);
   }
 

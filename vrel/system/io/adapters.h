@@ -30,7 +30,7 @@
 
 namespace vrel::io {
 
-namespace adapters_internal {
+namespace io_internal {
 
 template <class R>
 using Plain = std::remove_cvref_t<R>;
@@ -47,30 +47,30 @@ Initializer initializer_of(const R& r) noexcept {
 
 [[noreturn]] VREL_COLD VREL_API void take_overflow_fail();
 
-}  // namespace adapters_internal
+}  // namespace io_internal
 
 // At most `limit` bytes of the inner reader. (The buffered-reader operations are virtual
 // overrides only when the inner reader is buffered; `override` is left off for that reason.)
 template <class R>
-class Take final : public std::conditional_t<adapters_internal::IS_BUF_READ<R>, BufRead, Read> {
+class Take final : public std::conditional_t<io_internal::IS_BUF_READ<R>, BufRead, Read> {
  public:
   Take(R&& inner, u64 limit) : inner_(std::forward<R>(inner)), limit_(limit) {}
 
   u64 limit() const noexcept { return limit_; }
   void set_limit(u64 limit) noexcept { limit_ = limit; }
-  const adapters_internal::Plain<R>& get_ref() const noexcept { return inner_; }
-  adapters_internal::Plain<R>& get_mut() noexcept { return inner_; }
+  const io_internal::Plain<R>& get_ref() const noexcept { return inner_; }
+  io_internal::Plain<R>& get_mut() noexcept { return inner_; }
   R into_inner() && { return std::forward<R>(inner_); }
 
   Result<usize> read(SliceMut<u8> buf) {
     if (limit_ == 0) return Ok(usize{0});
     const usize max = static_cast<u64>(buf.len()) < limit_ ? buf.len() : static_cast<usize>(limit_);
     const usize n = VREL_TRY(inner_.read(buf.slice_unchecked(0, max)));
-    if (VREL_UNLIKELY(n > limit_)) adapters_internal::take_overflow_fail();
+    if (VREL_UNLIKELY(n > limit_)) io_internal::take_overflow_fail();
     limit_ -= n;
     return Ok(n);
   }
-  Initializer initializer() const { return adapters_internal::initializer_of(inner_); }
+  Initializer initializer() const { return io_internal::initializer_of(inner_); }
 
   Result<Slice<u8>> fill_buf() {
     if (limit_ == 0) return Ok(Slice<u8>());
@@ -97,15 +97,15 @@ Take<R> take(R&& inner, u64 limit) {
 // All of the first reader, then all of the second.
 template <class A, class B>
 class Chain final
-    : public std::conditional_t<adapters_internal::IS_BUF_READ<A> && adapters_internal::IS_BUF_READ<B>, BufRead,
+    : public std::conditional_t<io_internal::IS_BUF_READ<A> && io_internal::IS_BUF_READ<B>, BufRead,
                                 Read> {
  public:
   Chain(A&& first, B&& second) : first_(std::forward<A>(first)), second_(std::forward<B>(second)) {}
 
-  const adapters_internal::Plain<A>& first() const noexcept { return first_; }
-  const adapters_internal::Plain<B>& second() const noexcept { return second_; }
-  adapters_internal::Plain<A>& first_mut() noexcept { return first_; }
-  adapters_internal::Plain<B>& second_mut() noexcept { return second_; }
+  const io_internal::Plain<A>& first() const noexcept { return first_; }
+  const io_internal::Plain<B>& second() const noexcept { return second_; }
+  io_internal::Plain<A>& first_mut() noexcept { return first_; }
+  io_internal::Plain<B>& second_mut() noexcept { return second_; }
 
   Result<usize> read(SliceMut<u8> buf) {
     if (!done_first_) {
@@ -116,8 +116,8 @@ class Chain final
     return second_.read(buf);
   }
   Initializer initializer() const {
-    if (adapters_internal::initializer_of(first_).should_initialize() ||
-        adapters_internal::initializer_of(second_).should_initialize())
+    if (io_internal::initializer_of(first_).should_initialize() ||
+        io_internal::initializer_of(second_).should_initialize())
       return Initializer::zeroing();
     return Initializer::nop();
   }

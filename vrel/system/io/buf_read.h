@@ -30,7 +30,7 @@
 
 namespace vrel::io {
 
-namespace buf_read_internal {
+namespace io_internal {
 
 template <class B>
 concept BufReader = requires(B& r, usize n) {
@@ -67,7 +67,7 @@ Result<usize> read_until(B& r, u8 delim, Vec<u8>& buf) {
   }
 }
 
-}  // namespace buf_read_internal
+}  // namespace io_internal
 
 class VREL_API BufRead : public Read {
  public:

@@ -1,10 +1,10 @@
 #include "vrel/system/io/capture.h"
 
 #include "vrel/core/panicking.h"
-#include "vrel/system/io/impls.h"
+#include "vrel/system/io/byte_buffers.h"
 #include "vrel/system/thread/local/fast.h"
 
-namespace vrel::io::capture_internal {
+namespace vrel::io::io_internal {
 
 std::atomic<bool> OUTPUT_CAPTURE_USED{false};
 
@@ -53,4 +53,4 @@ bool print_to_buffer(const fmt::Arguments& args) {
   return true;
 }
 
-}  // namespace vrel::io::capture_internal
+}  // namespace vrel::io::io_internal

@@ -30,7 +30,7 @@ namespace vrel::io {
 // A capture buffer: shared, behind a poisoning mutex.
 using LocalStream = Arc<sync::Mutex<Vec<u8>>>;
 
-namespace capture_internal {
+namespace io_internal {
 
 // Set (relaxed) by the first installation anywhere in the process; never cleared.
 VREL_API extern std::atomic<bool> OUTPUT_CAPTURE_USED;
@@ -40,22 +40,22 @@ VREL_API Option<LocalStream> set_output_capture_slow(Option<LocalStream>&& sink)
 // Whether the calling thread's capture slot has ever been reached (for tests of the fast path).
 VREL_API bool slot_touched() noexcept;
 
-}  // namespace capture_internal
+}  // namespace io_internal
 
 // Whether any thread has ever installed a capture.
 VREL_INLINE bool output_capture_used() noexcept {
-  return capture_internal::OUTPUT_CAPTURE_USED.load(std::memory_order_relaxed);
+  return io_internal::OUTPUT_CAPTURE_USED.load(std::memory_order_relaxed);
 }
 
 // Installs `sink` as the calling thread's capture; returns the previous one.
 inline Option<LocalStream> set_output_capture(Option<LocalStream> sink) {
   if (sink.is_none() && !output_capture_used()) return None;
-  return capture_internal::set_output_capture_slow(std::move(sink));
+  return io_internal::set_output_capture_slow(std::move(sink));
 }
 
-namespace capture_internal {
+namespace io_internal {
 VREL_API bool print_to_buffer(const fmt::Arguments& args);
-}  // namespace capture_internal
+}  // namespace io_internal
 
 // For the print entry points: when the calling thread has a capture, formats `args` into its
 // buffer and returns true; otherwise (or when the thread's slot is already destroyed) returns
@@ -65,7 +65,7 @@ VREL_API bool print_to_buffer(const fmt::Arguments& args);
 // is entered even when poisoned; write failures are ignored.
 inline bool print_to_buffer_if_capture_used(const fmt::Arguments& args) {
   if (VREL_LIKELY(!output_capture_used())) return false;
-  return capture_internal::print_to_buffer(args);
+  return io_internal::print_to_buffer(args);
 }
 
 }  // namespace vrel::io

@@ -38,7 +38,7 @@ namespace vrel::io {
 template <class T>
 class Cursor;
 
-namespace cursor_internal {
+namespace io_internal {
 
 VREL_COLD VREL_API Error invalid_seek();
 
@@ -102,10 +102,10 @@ class WriteSide<C, T> : public Write {
   Result<Unit> flush() override { return Ok(); }
 };
 
-}  // namespace cursor_internal
+}  // namespace io_internal
 
 template <class T>
-class Cursor final : public BufRead, public Seek, public cursor_internal::WriteSide<Cursor<T>, T> {
+class Cursor final : public BufRead, public Seek, public io_internal::WriteSide<Cursor<T>, T> {
  public:
   using Buffer = std::remove_reference_t<T>;
 
@@ -125,11 +125,11 @@ class Cursor final : public BufRead, public Seek, public cursor_internal::WriteS
 
   // The bytes from the position on (none when it lies past the end).
   Slice<u8> remaining_slice() const noexcept {
-    Slice<u8> all = cursor_internal::bytes_of(inner_);
+    Slice<u8> all = io_internal::bytes_of(inner_);
     const usize start = pos_ < all.len() ? static_cast<usize>(pos_) : all.len();
     return all.slice_unchecked(start, all.len());
   }
-  bool is_empty() const noexcept { return pos_ >= cursor_internal::bytes_of(inner_).len(); }
+  bool is_empty() const noexcept { return pos_ >= io_internal::bytes_of(inner_).len(); }
 
   Result<usize> read(SliceMut<u8> buf) override {
     Slice<u8> rest = remaining_slice();
@@ -153,12 +153,12 @@ class Cursor final : public BufRead, public Seek, public cursor_internal::WriteS
   void consume(usize amt) override { pos_ += amt; }
 
   Result<u64> seek(SeekFrom style) override {
-    return cursor_internal::seek(pos_, cursor_internal::bytes_of(inner_).len(), style);
+    return io_internal::seek(pos_, io_internal::bytes_of(inner_).len(), style);
   }
   Result<u64> stream_position() override { return Ok(pos_); }
 
  private:
-  friend class cursor_internal::WriteSide<Cursor<T>, T>;
+  friend class io_internal::WriteSide<Cursor<T>, T>;
   T inner_;
   u64 pos_;
 };

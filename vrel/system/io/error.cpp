@@ -34,18 +34,18 @@ Str name(ErrorKind kind) noexcept { return NAMES[static_cast<u8>(kind)]; }
 Error Error::last_os_error() noexcept { return from_raw_os_error(sys::unix::os::errno_()); }
 
 Error Error::new_boxed(ErrorKind kind, error::BoxError&& inner) {
-  auto* c = static_cast<error_internal::Custom*>(
-      static_cast<void*>(boxed_internal::allocate_or_die(alloc::Layout::of<error_internal::Custom>())));
-  ::new (static_cast<void*>(c)) error_internal::Custom{std::move(inner), kind};
+  auto* c = static_cast<io_internal::Custom*>(
+      static_cast<void*>(boxed_internal::allocate_or_die(alloc::Layout::of<io_internal::Custom>())));
+  ::new (static_cast<void*>(c)) io_internal::Custom{std::move(inner), kind};
   Error e;
   e.tag_ = Tag::Custom;
   e.custom_ = c;
   return e;
 }
 
-void Error::drop_custom(error_internal::Custom* c) noexcept {
+void Error::drop_custom(io_internal::Custom* c) noexcept {
   c->~Custom();
-  alloc::dealloc(c, alloc::Layout::of<error_internal::Custom>());
+  alloc::dealloc(c, alloc::Layout::of<io_internal::Custom>());
 }
 
 ErrorKind Error::kind() const noexcept {

@@ -38,13 +38,13 @@ class Error;
 template <class T>
 using Result = vrel::Result<T, Error>;
 
-namespace error_internal {
+namespace io_internal {
 // The heap record of the `Custom` form, fields in this order.
 struct Custom {
   error::BoxError error;
   ErrorKind kind;
 };
-}  // namespace error_internal
+}  // namespace io_internal
 
 class VREL_API Error {
  public:
@@ -109,7 +109,7 @@ class VREL_API Error {
   // Consumes the error: the inner error object of the `Custom` form (its record is freed).
   Option<error::BoxError> into_inner() && {
     if (tag_ != Tag::Custom) return None;
-    error_internal::Custom* c = custom_;
+    io_internal::Custom* c = custom_;
     tag_ = Tag::Simple;
     kind_ = ErrorKind::Other;
     Option<error::BoxError> out(std::move(c->error));
@@ -144,13 +144,13 @@ class VREL_API Error {
   void release() noexcept {
     if (tag_ == Tag::Custom) drop_custom(custom_);
   }
-  static void drop_custom(error_internal::Custom* c) noexcept;
+  static void drop_custom(io_internal::Custom* c) noexcept;
 
   Tag tag_;
   union {
     i32 code_;
     ErrorKind kind_;
-    error_internal::Custom* custom_;
+    io_internal::Custom* custom_;
     u64 payload_;
   };
 };

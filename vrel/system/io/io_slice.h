@@ -19,7 +19,7 @@
 
 namespace vrel::io {
 
-namespace io_slice_internal {
+namespace io_internal {
 // Drops the slices that lie within the first `n` bytes of `bufs` and advances the first one
 // left by the rest of `n`.
 template <class S>
@@ -34,7 +34,7 @@ SliceMut<S> advance_slices(SliceMut<S> bufs, usize n, const Location& loc) {
   if (!rest.is_empty()) rest.get_unchecked(0).advance(n - total, loc);
   return rest;
 }
-}  // namespace io_slice_internal
+}  // namespace io_internal
 
 class IoSlice {
  public:
@@ -54,7 +54,7 @@ class IoSlice {
   // The sequence `bufs` advanced by `n` bytes: the slices passed whole are dropped from the
   // front, and the first one left starts at the right byte.
   static SliceMut<IoSlice> advance(SliceMut<IoSlice> bufs, usize n, Location loc = {}) {
-    return io_slice_internal::advance_slices(bufs, n, loc);
+    return io_internal::advance_slices(bufs, n, loc);
   }
 
  private:
@@ -78,7 +78,7 @@ class IoSliceMut {
 
   void advance(usize n, Location loc = {}) { vec_.advance(n, loc); }
   static SliceMut<IoSliceMut> advance(SliceMut<IoSliceMut> bufs, usize n, Location loc = {}) {
-    return io_slice_internal::advance_slices(bufs, n, loc);
+    return io_internal::advance_slices(bufs, n, loc);
   }
 
  private:

@@ -69,7 +69,7 @@ struct Guard {
   ~Guard() { buf->set_len(len); }
 };
 
-namespace read_internal {
+namespace io_internal {
 
 // The reservation step of `read_to_end`.
 inline constexpr usize RESERVE = 32;
@@ -149,7 +149,7 @@ Result<usize> read_vectored_first(R& r, SliceMut<IoSliceMut> bufs) {
   return r.read(SliceMut<u8>());
 }
 
-}  // namespace read_internal
+}  // namespace io_internal
 
 class VREL_API Read {
  public:

@@ -20,32 +20,36 @@ Result<usize> StdinRaw::read_vectored(SliceMut<IoSliceMut> bufs) {
 Result<usize> StdinRaw::read_to_end(Vec<u8>& buf) { return handle_ebadf(inner_.read_to_end(buf), usize{0}); }
 Result<usize> StdinRaw::read_to_string(String& buf) { return handle_ebadf(inner_.read_to_string(buf), usize{0}); }
 
-// The two output streams differ only in their descriptor.
-#define VREL_RAW_WRITER(RAW)                                                                        \
-  Result<usize> RAW::write(Slice<u8> buf) { return handle_ebadf(inner_.write(buf), buf.len()); }    \
-  Result<usize> RAW::write_vectored(Slice<IoSlice> bufs) {                                          \
-    return handle_ebadf(inner_.write_vectored(bufs), total_len(bufs));                              \
-  }                                                                                                 \
-  Result<Unit> RAW::flush() { return handle_ebadf(inner_.flush(), Unit{}); }                        \
-  Result<Unit> RAW::write_all(Slice<u8> buf) { return handle_ebadf(inner_.write_all(buf), Unit{}); } \
-  Result<Unit> RAW::write_all_vectored(SliceMut<IoSlice> bufs) {                                    \
-    return handle_ebadf(inner_.write_all_vectored(bufs), Unit{});                                   \
-  }                                                                                                 \
-  Result<Unit> RAW::write_fmt(const fmt::Arguments& args) { return handle_ebadf(inner_.write_fmt(args), Unit{}); }
+template <i32 FD>
+Result<usize> RawWriter<FD>::write(Slice<u8> buf) {
+  return handle_ebadf(inner_.write(buf), buf.len());
+}
+template <i32 FD>
+Result<usize> RawWriter<FD>::write_vectored(Slice<IoSlice> bufs) {
+  return handle_ebadf(inner_.write_vectored(bufs), total_len(bufs));
+}
+template <i32 FD>
+Result<Unit> RawWriter<FD>::flush() {
+  return handle_ebadf(inner_.flush(), Unit{});
+}
+template <i32 FD>
+Result<Unit> RawWriter<FD>::write_all(Slice<u8> buf) {
+  return handle_ebadf(inner_.write_all(buf), Unit{});
+}
+template <i32 FD>
+Result<Unit> RawWriter<FD>::write_all_vectored(SliceMut<IoSlice> bufs) {
+  return handle_ebadf(inner_.write_all_vectored(bufs), Unit{});
+}
+template <i32 FD>
+Result<Unit> RawWriter<FD>::write_fmt(const fmt::Arguments& args) {
+  return handle_ebadf(inner_.write_fmt(args), Unit{});
+}
 
-VREL_RAW_WRITER(StdoutRaw)
-VREL_RAW_WRITER(StderrRaw)
-
-#undef VREL_RAW_WRITER
+template class RawWriter<sys::unix::stdio::STDOUT_FD>;
+template class RawWriter<sys::unix::stdio::STDERR_FD>;
 
 }  // namespace vrel::io
 
 namespace vrel::fmt {
 Result Debug<io::StdinRaw>::fmt(const io::StdinRaw&, Formatter& f) { return f.debug_struct("StdinRaw").finish_non_exhaustive(); }
-Result Debug<io::StdoutRaw>::fmt(const io::StdoutRaw&, Formatter& f) {
-  return f.debug_struct("StdoutRaw").finish_non_exhaustive();
-}
-Result Debug<io::StderrRaw>::fmt(const io::StderrRaw&, Formatter& f) {
-  return f.debug_struct("StderrRaw").finish_non_exhaustive();
-}
 }  // namespace vrel::fmt

@@ -17,6 +17,8 @@
 #include "vrel/alloc/string.h"
 #include "vrel/alloc/vec.h"
 #include "vrel/core/fmt/arguments.h"
+#include "vrel/core/fmt/builders.h"
+#include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/result.h"
@@ -52,8 +54,27 @@ class VREL_API StdinRaw final : public Read {
   sys::unix::stdio::Stdin inner_;
 };
 
-class VREL_API StdoutRaw final : public Write {
+namespace stdio_raw_internal {
+template <i32 FD>
+struct Platform;
+template <>
+struct Platform<sys::unix::stdio::STDOUT_FD> {
+  using Stream = sys::unix::stdio::Stdout;
+  static constexpr const char* NAME = "StdoutRaw";
+};
+template <>
+struct Platform<sys::unix::stdio::STDERR_FD> {
+  using Stream = sys::unix::stdio::Stderr;
+  static constexpr const char* NAME = "StderrRaw";
+};
+}  // namespace stdio_raw_internal
+
+// The raw writer of standard output (FD 1) or standard error (FD 2).
+template <i32 FD>
+class RawWriter final : public Write {
  public:
+  static constexpr i32 DESCRIPTOR = FD;
+
   Result<usize> write(Slice<u8> buf) override;
   Result<usize> write_vectored(Slice<IoSlice> bufs) override;
   bool is_write_vectored() const override { return true; }
@@ -63,22 +84,14 @@ class VREL_API StdoutRaw final : public Write {
   Result<Unit> write_fmt(const fmt::Arguments& args) override;
 
  private:
-  sys::unix::stdio::Stdout inner_;
+  typename stdio_raw_internal::Platform<FD>::Stream inner_;
 };
 
-class VREL_API StderrRaw final : public Write {
- public:
-  Result<usize> write(Slice<u8> buf) override;
-  Result<usize> write_vectored(Slice<IoSlice> bufs) override;
-  bool is_write_vectored() const override { return true; }
-  Result<Unit> flush() override;
-  Result<Unit> write_all(Slice<u8> buf) override;
-  Result<Unit> write_all_vectored(SliceMut<IoSlice> bufs) override;
-  Result<Unit> write_fmt(const fmt::Arguments& args) override;
-
- private:
-  sys::unix::stdio::Stderr inner_;
-};
+using StdoutRaw = RawWriter<sys::unix::stdio::STDOUT_FD>;
+using StderrRaw = RawWriter<sys::unix::stdio::STDERR_FD>;
+// (Compiled once, in the library.)
+extern template class VREL_API RawWriter<sys::unix::stdio::STDOUT_FD>;
+extern template class VREL_API RawWriter<sys::unix::stdio::STDERR_FD>;
 
 // The raw streams of descriptors 0, 1 and 2. They never fail.
 inline StdinRaw stdin_raw() noexcept { return StdinRaw(); }
@@ -93,12 +106,10 @@ template <>
 struct Debug<io::StdinRaw> {
   VREL_API static Result fmt(const io::StdinRaw&, Formatter& f);
 };
-template <>
-struct Debug<io::StdoutRaw> {
-  VREL_API static Result fmt(const io::StdoutRaw&, Formatter& f);
-};
-template <>
-struct Debug<io::StderrRaw> {
-  VREL_API static Result fmt(const io::StderrRaw&, Formatter& f);
+template <i32 FD>
+struct Debug<io::RawWriter<FD>> {
+  static Result fmt(const io::RawWriter<FD>&, Formatter& f) {
+    return f.debug_struct(io::stdio_raw_internal::Platform<FD>::NAME).finish_non_exhaustive();
+  }
 };
 }  // namespace vrel::fmt

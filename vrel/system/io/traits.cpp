@@ -11,44 +11,44 @@
 
 namespace vrel::io {
 
-namespace read_internal {
+namespace io_internal {
 void read_overflow_fail() { panicking::panic("assertion failed: n <= buf.len()", Location{}); }
 Error invalid_utf8() { return Error::new_(ErrorKind::InvalidData, "stream did not contain valid UTF-8"); }
 Error unexpected_eof() { return Error::new_(ErrorKind::UnexpectedEof, "failed to fill whole buffer"); }
-}  // namespace read_internal
+}  // namespace io_internal
 
-namespace write_internal {
+namespace io_internal {
 Error write_zero() { return Error::new_(ErrorKind::WriteZero, "failed to write whole buffer"); }
 Error formatter_error() { return Error::new_(ErrorKind::Other, "formatter error"); }
-}  // namespace write_internal
+}  // namespace io_internal
 
 // ---- Read ----------------------------------------------------------------------------------
 
 Read::~Read() noexcept(false) {}
 
-Result<usize> Read::read_vectored(SliceMut<IoSliceMut> bufs) { return read_internal::read_vectored_first(*this, bufs); }
+Result<usize> Read::read_vectored(SliceMut<IoSliceMut> bufs) { return io_internal::read_vectored_first(*this, bufs); }
 bool Read::is_read_vectored() const { return false; }
 Initializer Read::initializer() const { return Initializer::zeroing(); }
-Result<usize> Read::read_to_end(Vec<u8>& buf) { return read_internal::read_to_end(*this, buf, initializer()); }
+Result<usize> Read::read_to_end(Vec<u8>& buf) { return io_internal::read_to_end(*this, buf, initializer()); }
 Result<usize> Read::read_to_string(String& buf) {
-  return read_internal::append_to_string(buf, [this](Vec<u8>& b) { return read_to_end(b); });
+  return io_internal::append_to_string(buf, [this](Vec<u8>& b) { return read_to_end(b); });
 }
-Result<Unit> Read::read_exact(SliceMut<u8> buf) { return read_internal::read_exact(*this, buf); }
+Result<Unit> Read::read_exact(SliceMut<u8> buf) { return io_internal::read_exact(*this, buf); }
 
 // ---- BufRead -------------------------------------------------------------------------------
 
-Result<usize> BufRead::read_until(u8 delim, Vec<u8>& buf) { return buf_read_internal::read_until(*this, delim, buf); }
+Result<usize> BufRead::read_until(u8 delim, Vec<u8>& buf) { return io_internal::read_until(*this, delim, buf); }
 Result<usize> BufRead::read_line(String& buf) {
-  return read_internal::append_to_string(buf, [this](Vec<u8>& b) { return read_until('\n', b); });
+  return io_internal::append_to_string(buf, [this](Vec<u8>& b) { return read_until('\n', b); });
 }
 
 // ---- Write ---------------------------------------------------------------------------------
 
 Write::~Write() noexcept(false) {}
 
-Result<usize> Write::write_vectored(Slice<IoSlice> bufs) { return write_internal::write_vectored_first(*this, bufs); }
+Result<usize> Write::write_vectored(Slice<IoSlice> bufs) { return io_internal::write_vectored_first(*this, bufs); }
 bool Write::is_write_vectored() const { return false; }
-Result<Unit> Write::write_all(Slice<u8> buf) { return write_internal::write_all(*this, buf); }
+Result<Unit> Write::write_all(Slice<u8> buf) { return io_internal::write_all_loop(*this, buf); }
 
 Result<Unit> Write::write_all_vectored(SliceMut<IoSlice> bufs) {
   // Dropping the empty slices first means a sequence without bytes makes no call.
@@ -57,7 +57,7 @@ Result<Unit> Write::write_all_vectored(SliceMut<IoSlice> bufs) {
     Result<usize> res = write_vectored(bufs);
     if (VREL_LIKELY(res.is_ok())) {
       const usize n = res.unwrap_unchecked();
-      if (VREL_UNLIKELY(n == 0)) return Err(write_internal::write_zero());
+      if (VREL_UNLIKELY(n == 0)) return Err(io_internal::write_zero());
       bufs = IoSlice::advance(bufs, n);
     } else if (res.unwrap_err_unchecked().kind() != ErrorKind::Interrupted) {
       return Err(std::move(res).unwrap_err_unchecked());
@@ -70,7 +70,7 @@ Result<Unit> Write::write_fmt(const fmt::Arguments& args) {
   write_fmt::Adaptor out(*this);
   if (VREL_LIKELY(fmt::write(out, args).is_ok())) return Ok();
   if (out.error.is_err()) return std::move(out.error);
-  return Err(write_internal::formatter_error());
+  return Err(io_internal::formatter_error());
 }
 
 fmt::Result write_fmt::Adaptor::write_str(Str s) {

@@ -35,7 +35,7 @@
 
 namespace vrel::io {
 
-namespace write_internal {
+namespace io_internal {
 
 VREL_COLD VREL_API Error write_zero();
 VREL_COLD VREL_API Error formatter_error();
@@ -47,7 +47,7 @@ concept Writer = requires(W& w, Slice<u8> buf) {
 };
 
 template <class W>
-Result<Unit> write_all(W& w, Slice<u8> buf) {
+Result<Unit> write_all_loop(W& w, Slice<u8> buf) {
   while (!buf.is_empty()) {
     Result<usize> res = w.write(buf);
     if (VREL_LIKELY(res.is_ok())) {
@@ -70,7 +70,7 @@ Result<usize> write_vectored_first(W& w, Slice<IoSlice> bufs) {
   return w.write(Slice<u8>());
 }
 
-}  // namespace write_internal
+}  // namespace io_internal
 
 class VREL_API Write {
  public:

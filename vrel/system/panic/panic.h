@@ -21,15 +21,15 @@
 // panic hook from a panicking thread" when called during a panic, a hook included.
 #pragma once
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/alloc/boxed.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/panic/panic_info.h"
 #include "vrel/core/result.h"
 #include "vrel/core/types.h"
-#include "vrel/panic_unwind/any_box.h"
-#include "vrel/panic_unwind/try_call.h"
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
+#include "vrel/system/panic/try_call.h"
 
 #include <type_traits>
 #include <utility>
@@ -80,7 +80,7 @@ inline void call_hook(const Hook& hook, const PanicInfo& info) { hook.table()->c
 
 template <class F>
 auto catch_unwind(F&& f) {
-  return panic_unwind::try_call(std::forward<F>(f));
+  return panicking::try_call(std::forward<F>(f));
 }
 
 [[noreturn]] VREL_API void resume_unwind(AnyBox payload);

@@ -7,7 +7,7 @@
 #include "vrel/core/fmt/primitives.h"
 #include "vrel/core/str/lossy.h"
 #include "vrel/system/memchr.h"
-#include "vrel/system/sys/unix/fs_stat.h"
+#include "vrel/system/fs/fs.h"
 #include "vrel/system/sys_common/bytestring.h"
 
 namespace vrel::path {
@@ -326,24 +326,15 @@ PathBuf Path::with_extension(OsStr ext) const {
   return out;
 }
 
-namespace {
-Option<sys::unix::fs_stat::FileKind> kind_of(Path p) {
-  io::Result<CString> c = p.to_c_string();
-  if (c.is_err()) return None;
-  io::Result<sys::unix::fs_stat::FileKind> k = sys::unix::fs_stat::stat_kind(c.unwrap_unchecked().as_c_str());
-  if (k.is_err()) return None;
-  return k.unwrap_unchecked();
-}
-}  // namespace
-
-bool Path::exists() const { return kind_of(*this).is_some(); }
+// Status queries follow links; any failure (a dangling link included) answers false.
+bool Path::exists() const { return fs::metadata(*this).is_ok(); }
 bool Path::is_file() const {
-  Option<sys::unix::fs_stat::FileKind> k = kind_of(*this);
-  return k.is_some() && *k == sys::unix::fs_stat::FileKind::Regular;
+  io::Result<fs::Metadata> m = fs::metadata(*this);
+  return m.is_ok() && m.unwrap_unchecked().is_file();
 }
 bool Path::is_dir() const {
-  Option<sys::unix::fs_stat::FileKind> k = kind_of(*this);
-  return k.is_some() && *k == sys::unix::fs_stat::FileKind::Directory;
+  io::Result<fs::Metadata> m = fs::metadata(*this);
+  return m.is_ok() && m.unwrap_unchecked().is_dir();
 }
 
 }  // namespace vrel::path

@@ -1,7 +1,7 @@
 #include "vrel/system/rt/rt.h"
 
 #include "vrel/alloc/string.h"
-#include "vrel/panic_unwind/try_call.h"
+#include "vrel/system/panic/try_call.h"
 #include "vrel/system/sys/unix/args.h"
 #include "vrel/system/sys/unix/os_start.h"
 #include "vrel/system/sys/unix/stack_overflow.h"
@@ -19,7 +19,7 @@ isize lang_start_internal(MainFn main, isize argc, const u8* const* argv) {
   sys::unix::stack_overflow::init();
   sys_common::thread_info::set(guard, thread::Thread::new_(Some(String::from("main"))));
 
-  Result<i32, AnyBox> result = panic_unwind::try_call([main] { return main.table->call(main.data); });
+  Result<i32, AnyBox> result = panicking::try_call([main] { return main.table->call(main.data); });
   sys_common::cleanup();
   // The payload is released only after the clean-up: its destructor is the program's code.
   if (result.is_err()) {

@@ -40,18 +40,18 @@ template <class T>
 class MutexGuard;
 class Condvar;
 
-namespace mutex_internal {
+namespace sync_internal {
 // The block: platform mutex first, then the poison flag, then the value.
 template <class T>
-struct Block {
+struct MutexBlock {
   sys::unix::Mutex raw;
   poison::Flag poison;
   T data;
 
   template <class... A>
-  explicit Block(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
+  explicit MutexBlock(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
 };
-}  // namespace mutex_internal
+}  // namespace sync_internal
 
 template <class T>
 class Mutex {
@@ -72,7 +72,7 @@ class Mutex {
   ~Mutex() {
     if (b_ != nullptr) {
       b_->raw.destroy();
-      lock_internal::free_block(b_);
+      sync_internal::free_block(b_);
     }
   }
 
@@ -106,11 +106,11 @@ class Mutex {
   }
 
  private:
-  using Block = mutex_internal::Block<T>;
+  using Block = sync_internal::MutexBlock<T>;
 
   template <class... A>
   static Block* make(A&&... args) {
-    return lock_internal::make_block<Block>([](Block& b) { b.raw.init(); }, std::forward<A>(args)...);
+    return sync_internal::make_block<Block>([](Block& b) { b.raw.init(); }, std::forward<A>(args)...);
   }
 
   Block* b_;
@@ -141,7 +141,7 @@ class [[nodiscard]] MutexGuard {
  private:
   friend class Mutex<T>;
   friend class Condvar;
-  using Block = mutex_internal::Block<T>;
+  using Block = sync_internal::MutexBlock<T>;
 
   MutexGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
@@ -160,21 +160,21 @@ class [[nodiscard]] MutexGuard {
   poison::Guard poison_;
 };
 
-namespace mutex_internal {
+namespace sync_internal {
 // Shown in place of data that cannot be had without waiting.
 struct LockedPlaceholder {};
-}  // namespace mutex_internal
+}  // namespace sync_internal
 
 }  // namespace vrel::sync
 
 namespace vrel::fmt {
 
 template <>
-struct Debug<sync::mutex_internal::LockedPlaceholder> {
-  static Result fmt(const sync::mutex_internal::LockedPlaceholder&, Formatter& f) { return f.write_str("<locked>"); }
+struct Debug<sync::sync_internal::LockedPlaceholder> {
+  static Result fmt(const sync::sync_internal::LockedPlaceholder&, Formatter& f) { return f.write_str("<locked>"); }
 };
 
-namespace lock_debug_internal {
+namespace sync_internal {
 // The locks' shared form, `Name { data: …, poisoned: …, .. }`: the data when the attempt `r`
 // got it (poisoned or not), else "<locked>"; the poison flag read while the guard is held.
 template <class Lock, class Guard>
@@ -185,19 +185,19 @@ Result fmt(Formatter& f, Str name, const Lock& lock, sync::TryLockResult<Guard> 
   } else if (r.unwrap_err_unchecked().is_poisoned()) {
     d.field("data", *r.unwrap_err_unchecked().poisoned()->get_ref());
   } else {
-    d.field("data", sync::mutex_internal::LockedPlaceholder{});
+    d.field("data", sync::sync_internal::LockedPlaceholder{});
   }
   const bool poisoned = lock.is_poisoned();
   d.field("poisoned", poisoned);
   return d.finish_non_exhaustive();
 }
-}  // namespace lock_debug_internal
+}  // namespace sync_internal
 
 template <class T>
   requires Implements<Debug, T>
 struct Debug<sync::Mutex<T>> {
   static Result fmt(const sync::Mutex<T>& m, Formatter& f) {
-    return lock_debug_internal::fmt(f, "Mutex", m, m.try_lock());
+    return sync_internal::fmt(f, "Mutex", m, m.try_lock());
   }
 };
 

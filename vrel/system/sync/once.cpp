@@ -37,7 +37,7 @@ class WaiterQueue {
     const usize old = state_and_queue_->exchange(set_state_on_drop_to_, std::memory_order_acq_rel);
     const usize state = old & Once::STATE_MASK;
     if (VREL_UNLIKELY(state != Once::RUNNING))
-      fmt::front_internal::assert_failed("==", state, Once::RUNNING, *loc_);
+      fmt::fmt_internal::assert_failed("==", state, Once::RUNNING, *loc_);
     // Newest first. Everything a waiter's node holds is read before it is signaled: after that
     // the node may be gone with its thread's stack frame.
     auto* w = reinterpret_cast<Waiter*>(old & ~Once::STATE_MASK);

@@ -26,7 +26,7 @@
 #include "vrel/core/result.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
-#include "vrel/system/panicking/count.h"
+#include "vrel/system/panic/count.h"
 
 #include <atomic>
 #include <utility>

@@ -95,7 +95,7 @@ struct Debug<sync::ReentrantMutex<T>> {
     if (g.is_some())
       d.field("data", **g);
     else
-      d.field("data", sync::mutex_internal::LockedPlaceholder{});
+      d.field("data", sync::sync_internal::LockedPlaceholder{});
     return d.finish();
   }
 };

@@ -10,9 +10,9 @@
 // hanging: a read lock while it holds the write lock ("rwlock read lock would result in
 // deadlock"), the write lock while it holds a read or the write lock ("rwlock write lock would
 // result in deadlock"); too many readers panic with "rwlock maximum reader count exceeded".
-// A write guard released by unwinding poisons the lock (see "poison.h"); a read guard cannot
-// leave the value half-changed and never poisons it. Later locks, read or write, still get
-// their guard, inside a `PoisonError`.
+// A guard released by unwinding, read or write, poisons the lock (see "poison.h"): a reader that
+// panics may have seen the value break an invariant that its panic reports. Later locks, read
+// or write, still get their guard, inside a `PoisonError`.
 //
 // The platform lock, the poison flag and the value live together in one heap block that starts
 // a cache line (see "internal/lock_block.h"), so the lock never moves: an `RwLock` is one
@@ -40,18 +40,18 @@
 
 namespace vrel::sync {
 
-namespace rwlock_internal {
+namespace sync_internal {
 // The block: platform lock first, then the poison flag, then the value.
 template <class T>
-struct Block {
+struct RwLockBlock {
   sys::unix::RWLock raw;
   poison::Flag poison;
   T data;
 
   template <class... A>
-  explicit Block(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
+  explicit RwLockBlock(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
 };
-}  // namespace rwlock_internal
+}  // namespace sync_internal
 
 template <class T>
 class RwLockReadGuard;
@@ -76,7 +76,7 @@ class RwLock {
   ~RwLock() {
     if (b_ != nullptr) {
       b_->raw.destroy();
-      lock_internal::free_block(b_);
+      sync_internal::free_block(b_);
     }
   }
 
@@ -109,11 +109,11 @@ class RwLock {
   }
 
  private:
-  using Block = rwlock_internal::Block<T>;
+  using Block = sync_internal::RwLockBlock<T>;
 
   template <class... A>
   static Block* make(A&&... args) {
-    return lock_internal::make_block<Block>([](Block&) {}, std::forward<A>(args)...);
+    return sync_internal::make_block<Block>([](Block&) {}, std::forward<A>(args)...);
   }
 
   template <class G>
@@ -128,12 +128,15 @@ class RwLock {
 template <class T>
 class [[nodiscard]] RwLockReadGuard {
  public:
-  RwLockReadGuard(RwLockReadGuard&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
+  RwLockReadGuard(RwLockReadGuard&& o) noexcept : b_(std::exchange(o.b_, nullptr)), poison_(o.poison_) {}
   RwLockReadGuard& operator=(RwLockReadGuard&&) = delete;
   RwLockReadGuard(const RwLockReadGuard&) = delete;
   RwLockReadGuard& operator=(const RwLockReadGuard&) = delete;
   ~RwLockReadGuard() {
-    if (b_ != nullptr) b_->raw.read_unlock();
+    if (b_ != nullptr) {
+      b_->poison.done(poison_);
+      b_->raw.read_unlock();
+    }
   }
 
   const T& operator*() const noexcept { return b_->data; }
@@ -141,15 +144,17 @@ class [[nodiscard]] RwLockReadGuard {
 
  private:
   friend class RwLock<T>;
-  using Block = rwlock_internal::Block<T>;
-  explicit RwLockReadGuard(Block& b) noexcept : b_(&b) {}
+  using Block = sync_internal::RwLockBlock<T>;
+  RwLockReadGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
   static LockResult<RwLockReadGuard> make(Block& b) noexcept {
-    if (VREL_UNLIKELY(b.poison.get())) return Err(PoisonError<RwLockReadGuard>(RwLockReadGuard(b)));
-    return Ok(RwLockReadGuard(b));
+    const poison::Guard g = poison::Guard::take();
+    if (VREL_UNLIKELY(b.poison.get())) return Err(PoisonError<RwLockReadGuard>(RwLockReadGuard(b, g)));
+    return Ok(RwLockReadGuard(b, g));
   }
 
   Block* b_;
+  poison::Guard poison_;
 };
 
 template <class T>
@@ -171,7 +176,7 @@ class [[nodiscard]] RwLockWriteGuard {
 
  private:
   friend class RwLock<T>;
-  using Block = rwlock_internal::Block<T>;
+  using Block = sync_internal::RwLockBlock<T>;
   RwLockWriteGuard(Block& b, poison::Guard g) noexcept : b_(&b), poison_(g) {}
 
   static LockResult<RwLockWriteGuard> make(Block& b) noexcept {
@@ -192,7 +197,7 @@ template <class T>
   requires Implements<Debug, T>
 struct Debug<sync::RwLock<T>> {
   static Result fmt(const sync::RwLock<T>& l, Formatter& f) {
-    return lock_debug_internal::fmt(f, "RwLock", l, l.try_read());
+    return sync_internal::fmt(f, "RwLock", l, l.try_read());
   }
 };
 

@@ -22,19 +22,19 @@ Option<String> min_stack_var() {
 
 }  // namespace
 
-namespace min_stack_internal {
+namespace sys_common_internal {
 usize parse_min_stack(Option<Str> text) noexcept {
   if (text.is_none()) return DEFAULT_MIN_STACK;
   Result<usize, num::ParseIntError> n = text->parse<usize>();
   return n.is_ok() ? n.unwrap_unchecked() : DEFAULT_MIN_STACK;
 }
-}  // namespace min_stack_internal
+}  // namespace sys_common_internal
 
 usize min_stack() {
   const usize cached = MIN.load(std::memory_order_relaxed);
   if (VREL_LIKELY(cached != 0)) return cached - 1;
   const Option<String> text = min_stack_var();
-  const usize amt = min_stack_internal::parse_min_stack(text.is_some() ? Option<Str>(text->as_str()) : None);
+  const usize amt = sys_common_internal::parse_min_stack(text.is_some() ? Option<Str>(text->as_str()) : None);
   // (usize::MAX cannot be cached as value + 1; it is read again next time, with the same answer.)
   MIN.store(amt + 1, std::memory_order_relaxed);
   return amt;

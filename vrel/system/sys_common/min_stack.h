@@ -20,10 +20,10 @@ namespace vrel::sys_common {
 
 VREL_API usize min_stack();
 
-namespace min_stack_internal {
+namespace sys_common_internal {
 inline constexpr usize DEFAULT_MIN_STACK = 2 * 1024 * 1024;
 // The size the variable's text asks for (nothing: the variable is absent or not UTF-8).
 VREL_API usize parse_min_stack(Option<Str> text) noexcept;
-}  // namespace min_stack_internal
+}  // namespace sys_common_internal
 
 }  // namespace vrel::sys_common

@@ -69,7 +69,7 @@ Option<Guard> stack_guard() noexcept {
 
 void set(Option<Guard> stack_guard, thread::Thread thread, Location loc) {
   if (VREL_UNLIKELY(SLOT.state == State::Destroyed))
-    thread::local_internal::panic_access_error(loc.file().data(), loc.file().len(), loc.line(), loc.column());
+    thread::thread_internal::panic_access_error(loc.file().data(), loc.file().len(), loc.line(), loc.column());
   if (VREL_UNLIKELY(SLOT.state != State::Empty)) panicking::panic("assertion failed: c.borrow().is_none()", loc);
   store(stack_guard, std::move(thread));
 }

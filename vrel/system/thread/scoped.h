@@ -17,6 +17,7 @@
 // "failed to spawn thread: " + the host's error when no thread can be started.
 #pragma once
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/alloc/sync/arc.h"
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
@@ -25,9 +26,8 @@
 #include "vrel/core/option.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/result.h"
-#include "vrel/panic_unwind/any_box.h"
-#include "vrel/panic_unwind/try_call.h"
 #include "vrel/system/panic/panic.h"
+#include "vrel/system/panic/try_call.h"
 #include "vrel/system/thread/internal/spawn.h"
 #include "vrel/system/thread/thread.h"
 
@@ -80,7 +80,7 @@ template <class F>
 std::invoke_result_t<F&, const Scope&> scope(F&& f, Location loc = {}) {
   using R = std::invoke_result_t<F&, const Scope&>;
   Scope s(Arc<thread_internal::ScopeData>::make(current(loc)));
-  auto r = panic_unwind::try_call([&]() -> R { return f(static_cast<const Scope&>(s)); });
+  auto r = panicking::try_call([&]() -> R { return f(static_cast<const Scope&>(s)); });
   thread_internal::wait_for_scope(*s.data());
   if (VREL_UNLIKELY(r.is_err())) panic::resume_unwind(std::move(r).unwrap_err_unchecked());
   if (VREL_UNLIKELY(s.data()->a_thread_panicked())) thread_internal::scoped_thread_panicked(loc);

@@ -16,6 +16,7 @@
 // `join` blocks until the thread has ended.
 #pragma once
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/traits.h"
@@ -23,7 +24,6 @@
 #include "vrel/core/option.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/result.h"
-#include "vrel/panic_unwind/any_box.h"
 #include "vrel/system/thread/internal/spawn.h"
 #include "vrel/system/thread/thread.h"
 

@@ -27,7 +27,7 @@
 #include "vrel/core/time/duration.h"
 #include "vrel/core/types.h"
 #include "vrel/system/ffi/c_str.h"
-#include "vrel/system/panicking/count.h"
+#include "vrel/system/panic/count.h"
 #include "vrel/system/sys_common/thread_parker.h"
 
 #include <compare>

@@ -20,9 +20,9 @@ using namespace vrel;
 using collections::BTreeMap;
 using collections::BTreeSet;
 using collections::Bound;
-using btree_internal::Inspect;
-using btree_internal::LeafNode;
-using btree_internal::InternalNode;
+using collections::btree_internal::Inspect;
+using collections::btree_internal::LeafNode;
+using collections::btree_internal::InternalNode;
 
 // The tree as text: a node's keys in order with each child in parentheses at its edge, e.g.
 // "(10 20 30 40 50 60) 70 (80 90 100 110 120)".
@@ -49,7 +49,7 @@ std::string shape(const BTreeMap<K, V, C>& m) {
 
 template <class K, class V, class C>
 void expect_sound(const BTreeMap<K, V, C>& m) {
-  const char* e = btree_internal::check_invariants(m);
+  const char* e = collections::btree_internal::check_invariants(m);
   ASSERT_EQ(e, nullptr) << e;
 }
 
@@ -434,7 +434,7 @@ void random_operations() {
       ASSERT_EQ(m.len(), ref.size());
       ASSERT_EQ(m.get(k).is_some(), ref.count(k) == 1);
       if (step % ph.full_check_every == 0 || step == ph.steps - 1) {
-        const char* e = btree_internal::check_invariants(m);
+        const char* e = collections::btree_internal::check_invariants(m);
         ASSERT_EQ(e, nullptr) << e << " at step " << step;
         auto r = ref.begin();
         usize n = 0;
@@ -582,7 +582,7 @@ TEST(BTreeMap, CloneAndCompare) {
   long before = Counted::live;
   for (int at : {1, 2, 11, 12, 150, 299}) {
     Fragile::copies_left = at;
-    auto r = panic_unwind::try_call([&] {
+    auto r = panicking::try_call([&] {
       BTreeMap<Fragile, Counted> copy(f);
       return copy.len();
     });
@@ -681,7 +681,7 @@ TEST(BTreeMap, InconsistentComparatorStaysSafe) {
 
 // The invariant assertions guard the node operations themselves; misuse shows their messages.
 TEST(BTreeMapAssertions, NodeOperationsCheckTheirArguments) {
-  using Ops = btree_internal::NodeOps<int, int>;
+  using Ops = collections::btree_internal::NodeOps<int, int>;
   auto full_leaf = [] {
     auto* l = Ops::new_leaf();
     for (int i = 0; i < 11; ++i) {

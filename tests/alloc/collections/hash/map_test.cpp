@@ -24,7 +24,7 @@ namespace {
 
 using namespace hash_test;
 using collections::HashMap;
-using collections::hash_table_internal::check_map;
+using collections::hash_map_internal::check_map;
 
 template <class M>
 void expect_sound(const M& m) {
@@ -137,7 +137,7 @@ TEST(HashMap, CapacityGrowthAndShrinking) {
   // Buckets are a power of two and at most 7/8 of them are used.
   for (u64 i = 100; i < 10000; ++i) {
     m.insert(i, i);
-    const usize buckets = collections::hash_table_internal::Inspect::table(m).buckets();
+    const usize buckets = collections::hash_map_internal::Inspect::table(m).buckets();
     ASSERT_TRUE(std::has_single_bit(buckets));
     ASSERT_LE(m.len() * 8, buckets * 7);
   }
@@ -151,7 +151,7 @@ TEST(HashMap, CapacityGrowthAndShrinking) {
   m.clear();
   m.shrink_to_fit();
   EXPECT_EQ(m.capacity(), 0u);
-  EXPECT_EQ(collections::hash_table_internal::Inspect::table(m).allocation_size(), 0u);
+  EXPECT_EQ(collections::hash_map_internal::Inspect::table(m).allocation_size(), 0u);
   m.insert(1, 1);  // usable again
   EXPECT_EQ(*m.get(1), 1u);
 }
@@ -161,7 +161,7 @@ TEST(HashMap, CapacityGrowthAndShrinking) {
 TEST(HashMap, TombstonesAreReclaimed) {
   HashMap<u64, u64, Sip> m;
   for (u64 i = 0; i < 1000; ++i) m.insert(i, i);
-  const auto& table = collections::hash_table_internal::Inspect::table(m);
+  const auto& table = collections::hash_map_internal::Inspect::table(m);
   usize buckets = 0;
   for (u64 i = 1000; i < 200000; ++i) {
     ASSERT_TRUE(m.remove(i - 1000).is_some());

@@ -45,7 +45,7 @@ TEST(HashSet, ElementsAndTheirLookups) {
   for (u64 x : n.into_iter()) owned.insert(x);
   EXPECT_EQ(owned, (std::set<u64>{8, 9}));
   // With its own table a set stores only the elements.
-  static_assert(sizeof(collections::hash_table_internal::Bucket<u64, Unit>) == sizeof(u64));
+  static_assert(sizeof(collections::hash_map_internal::Bucket<u64, Unit>) == sizeof(u64));
 }
 
 TEST(HashSet, AlgebraAgainstStdSet) {

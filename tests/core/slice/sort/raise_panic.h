@@ -2,10 +2,10 @@
 // the way up to the nearest `try_call`, without running the panic hook.
 #pragma once
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/core/types.h"
-#include "vrel/panic_unwind/any_box.h"
-#include "vrel/panic_unwind/try_call.h"
 #include "vrel/system/panic/panic.h"
+#include "vrel/system/panic/try_call.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace sort_test {
 // Runs `f`; true when a panic with payload `code` unwound out of it.
 template <class F>
 bool panics_with(int code, F&& f) {
-  auto r = vrel::panic_unwind::try_call(std::forward<F>(f));
+  auto r = vrel::panicking::try_call(std::forward<F>(f));
   if (r.is_ok()) return false;
   vrel::AnyBox payload = std::move(r).unwrap_err_unchecked();
   const int* got = payload.downcast_ref<int>();

@@ -1,7 +1,8 @@
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
-#include "vrel/system/io/impls.h"
-#include "vrel/system/io/util.h"
+#include "vrel/system/io/byte_buffers.h"
+#include "vrel/system/io/copy.h"
+#include "vrel/system/io/null_streams.h"
 #include "vrel/system/sys/unix/fd.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST(FileDesc, ReadToEndOfAFileAppends) {
   TempFile t = TempFile::make();
   std::string content;
   for (int i = 0; i < 300000; ++i) content.push_back(static_cast<char>(i * 7 % 251));
-  ASSERT_TRUE(io::write_internal::write_all(t.fd, B(content)).is_ok());
+  ASSERT_TRUE(io::io_internal::write_all_loop(t.fd, B(content)).is_ok());
   ASSERT_EQ(::lseek(t.fd.raw(), 0, SEEK_SET), 0);
 
   Vec<u8> buf = Vec<u8>::from_slice(B("head:"));
@@ -229,7 +230,7 @@ TEST(FileDesc, FailuresAreTheLastOsError) {
 
 TEST(FileDesc, GenericAlgorithmsTakeItDirectly) {
   Pipe p = make_pipe();
-  ASSERT_TRUE(io::write_internal::write_all(p.w, B("through copy")).is_ok());
+  ASSERT_TRUE(io::io_internal::write_all_loop(p.w, B("through copy")).is_ok());
   { FileDesc closing = std::move(p.w); }
   Vec<u8> out;
   io::VecWriter w(out);

@@ -63,7 +63,7 @@ class Bound {
 template <class K, class V, class Compare>
 class BTreeMap;
 
-namespace btree_map_internal {
+namespace btree_internal {
 
 using btree_internal::KvHandle;
 using btree_internal::LeafEdge;
@@ -202,7 +202,7 @@ class Project {
   It it_;
 };
 
-}  // namespace btree_map_internal
+}  // namespace btree_internal
 
 template <class K, class V, class Compare = ThreeWay>
 class BTreeMap {
@@ -211,19 +211,19 @@ class BTreeMap {
   using Internal = btree_internal::InternalNode<K, V>;
   using Edge = btree_internal::LeafEdge<K, V>;
   using Kv = btree_internal::KvHandle<K, V>;
-  static_assert(relocate_internal::RELOCATABLE<K> && relocate_internal::RELOCATABLE<V>,
+  static_assert(sort_internal::RELOCATABLE<K> && sort_internal::RELOCATABLE<V>,
                 "keys and values must move without throwing");
 
   static constexpr bool NOTHROW_DROP = std::is_nothrow_destructible_v<K> && std::is_nothrow_destructible_v<V>;
 
  public:
-  using Iter = btree_map_internal::RawIter<K, V, false>;
-  using IterMut = btree_map_internal::RawIter<K, V, true>;
-  using Range = btree_map_internal::RawRange<K, V, false>;
-  using RangeMut = btree_map_internal::RawRange<K, V, true>;
-  using Keys = btree_map_internal::Project<Iter, true>;
-  using Values = btree_map_internal::Project<Iter, false>;
-  using ValuesMut = btree_map_internal::Project<IterMut, false>;
+  using Iter = btree_internal::RawIter<K, V, false>;
+  using IterMut = btree_internal::RawIter<K, V, true>;
+  using Range = btree_internal::RawRange<K, V, false>;
+  using RangeMut = btree_internal::RawRange<K, V, true>;
+  using Keys = btree_internal::Project<Iter, true>;
+  using Values = btree_internal::Project<Iter, false>;
+  using ValuesMut = btree_internal::Project<IterMut, false>;
   class IntoIter;
   class VacantEntry;
   class OccupiedEntry;
@@ -379,11 +379,11 @@ class BTreeMap {
   IntoIter into_iter() noexcept { return IntoIter(*this); }
 
   // Range-for: `for (auto [k, v] : map)`.
-  btree_map_internal::Cursor<Iter, false> begin() const noexcept {
+  btree_internal::Cursor<Iter, false> begin() const noexcept {
     Iter it = iter();
-    return btree_map_internal::Cursor<Iter, false>(it);
+    return btree_internal::Cursor<Iter, false>(it);
   }
-  btree_map_internal::CursorEnd end() const noexcept { return {}; }
+  btree_internal::CursorEnd end() const noexcept { return {}; }
 
   bool operator==(const BTreeMap& o) const {
     if (length_ != o.length_) return false;
@@ -494,8 +494,8 @@ class BTreeMap {
     }
     usize len() const noexcept { return length_; }
 
-    btree_map_internal::Cursor<IntoIter, true> begin() { return btree_map_internal::Cursor<IntoIter, true>(*this); }
-    btree_map_internal::CursorEnd end() const { return {}; }
+    btree_internal::Cursor<IntoIter, true> begin() { return btree_internal::Cursor<IntoIter, true>(*this); }
+    btree_internal::CursorEnd end() const { return {}; }
 
    private:
     static Option<Pair<K, V>> take(Kv kv) {
@@ -637,8 +637,8 @@ class BTreeMap {
     }
     btree_internal::SplitPoint sp = btree_internal::splitpoint(idx);
     Leaf* right = Ops::new_leaf();
-    relocate_internal::Slot<K> mk;
-    relocate_internal::Slot<V> mv;
+    sort_internal::Slot<K> mk;
+    sort_internal::Slot<V> mv;
     Ops::split(leaf, 0, sp.middle, right, mk.ptr(), mv.ptr());
     Leaf* target = sp.left ? leaf : right;
     Ops::leaf_insert_fit(target, sp.insert_idx, key, val);
@@ -651,8 +651,8 @@ class BTreeMap {
   // them: put that entry and `right` into the parent, splitting it in turn when full. Takes the
   // entry over: key and val are raw storage afterwards.
   VREL_NOINLINE void insert_upwards(Leaf* left, usize height, K& key, V& val, Leaf* right) {
-    relocate_internal::Slot<K> mk;
-    relocate_internal::Slot<V> mv;
+    sort_internal::Slot<K> mk;
+    sort_internal::Slot<V> mv;
     K* k = &key;
     V* v = &val;
     for (;;) {
@@ -679,15 +679,15 @@ class BTreeMap {
       }
       btree_internal::SplitPoint sp = btree_internal::splitpoint(idx);
       Internal* new_right = Ops::new_internal();
-      relocate_internal::Slot<K> nk;
-      relocate_internal::Slot<V> nv;
+      sort_internal::Slot<K> nk;
+      sort_internal::Slot<V> nv;
       Ops::split(parent, parent_height, sp.middle, new_right, nk.ptr(), nv.ptr());
       Internal* target = sp.left ? parent : new_right;
       Ops::internal_insert_fit(target, parent_height, sp.insert_idx, *k, *v, right, height);
       k->~K();
       v->~V();
-      relocate_internal::relocate(mk.ptr(), nk.ptr());
-      relocate_internal::relocate(mv.ptr(), nv.ptr());
+      sort_internal::relocate(mk.ptr(), nk.ptr());
+      sort_internal::relocate(mv.ptr(), nv.ptr());
       k = mk.ptr();
       v = mv.ptr();
       left = parent;
@@ -698,8 +698,8 @@ class BTreeMap {
 
   // Removes an entry and returns it; rebalances and, when the root ran empty, shrinks the tree.
   Pair<K, V> remove_kv(Kv kv) {
-    relocate_internal::Slot<K> ok;
-    relocate_internal::Slot<V> ov;
+    sort_internal::Slot<K> ok;
+    sort_internal::Slot<V> ov;
     bool emptied_internal_root = false;
     if (kv.height == 0) {
       remove_leaf_kv(kv.node, kv.idx, ok.ptr(), ov.ptr(), emptied_internal_root);
@@ -708,14 +708,14 @@ class BTreeMap {
       // it in this entry's place. Rebalancing may move this entry, so find it again from the
       // predecessor's old position: it is the next entry after it.
       Leaf* leaf = Ops::last_leaf(Ops::child(kv.node, kv.idx), kv.height - 1);
-      relocate_internal::Slot<K> pk;
-      relocate_internal::Slot<V> pv;
+      sort_internal::Slot<K> pk;
+      sort_internal::Slot<V> pv;
       Edge pos = remove_leaf_kv(leaf, usize{leaf->len} - 1u, pk.ptr(), pv.ptr(), emptied_internal_root);
       Kv internal = Ops::next_kv(pos);
-      relocate_internal::relocate(ok.ptr(), &internal.node->keys[internal.idx]);
-      relocate_internal::relocate(ov.ptr(), &internal.node->vals[internal.idx]);
-      relocate_internal::relocate(&internal.node->keys[internal.idx], pk.ptr());
-      relocate_internal::relocate(&internal.node->vals[internal.idx], pv.ptr());
+      sort_internal::relocate(ok.ptr(), &internal.node->keys[internal.idx]);
+      sort_internal::relocate(ov.ptr(), &internal.node->vals[internal.idx]);
+      sort_internal::relocate(&internal.node->keys[internal.idx], pk.ptr());
+      sort_internal::relocate(&internal.node->vals[internal.idx], pv.ptr());
     }
     --length_;
     if (emptied_internal_root) pop_internal_level();
@@ -730,8 +730,8 @@ class BTreeMap {
   // entry was, as it is after the rebalancing.
   Edge remove_leaf_kv(Leaf* leaf, usize idx, K* out_k, V* out_v, bool& emptied_internal_root) {
     usize len = leaf->len;
-    relocate_internal::relocate(out_k, &leaf->keys[idx]);
-    relocate_internal::relocate(out_v, &leaf->vals[idx]);
+    sort_internal::relocate(out_k, &leaf->keys[idx]);
+    sort_internal::relocate(out_v, &leaf->vals[idx]);
     Ops::shift_kvs(leaf, idx + 1, len - idx - 1, -1);
     leaf->len = static_cast<u16>(len - 1);
     Edge pos{leaf, idx};

@@ -23,7 +23,7 @@
 
 #include <new>
 
-namespace vrel::btree_internal {
+namespace vrel::collections::btree_internal {
 
 inline constexpr usize B = 6;
 inline constexpr usize CAPACITY = 2 * B - 1;
@@ -135,8 +135,8 @@ struct NodeOps {
   // Moves `src_len` keys and values from src[src_from ..] to the empty slots dst[dst_from ..].
   static void move_kvs(Leaf* src, usize src_from, usize src_len, Leaf* dst, usize dst_from, usize dst_len) {
     VREL_BTREE_ASSERT(src_len == dst_len, "src.len() == dst.len()");
-    relocate_internal::relocate_n(&dst->keys[dst_from], &src->keys[src_from], src_len);
-    relocate_internal::relocate_n(&dst->vals[dst_from], &src->vals[src_from], src_len);
+    sort_internal::relocate_n(&dst->keys[dst_from], &src->keys[src_from], src_len);
+    sort_internal::relocate_n(&dst->vals[dst_from], &src->vals[src_from], src_len);
   }
   static void move_edges(Internal* src, usize src_from, usize src_len, Internal* dst, usize dst_from,
                          usize dst_len) {
@@ -145,8 +145,8 @@ struct NodeOps {
   }
   // Shifts keys and values [from, len) of `n` by `by` places (right when by > 0).
   static void shift_kvs(Leaf* n, usize from, usize count, isize by) noexcept {
-    relocate_internal::relocate_overlapping(n->keys + from + by, n->keys + from, count);
-    relocate_internal::relocate_overlapping(n->vals + from + by, n->vals + from, count);
+    sort_internal::relocate_overlapping(n->keys + from + by, n->keys + from, count);
+    sort_internal::relocate_overlapping(n->vals + from + by, n->vals + from, count);
   }
   static void shift_edges(Internal* n, usize from, usize count, isize by) noexcept {
     __builtin_memmove(n->edges + from + by, n->edges + from, count * sizeof(Leaf*));
@@ -192,8 +192,8 @@ struct NodeOps {
   static void split(Leaf* n, usize height, usize middle, Leaf* right, K* mk, V* mv) {
     usize old_len = n->len;
     usize new_len = old_len - middle - 1;
-    relocate_internal::relocate(mk, &n->keys[middle]);
-    relocate_internal::relocate(mv, &n->vals[middle]);
+    sort_internal::relocate(mk, &n->keys[middle]);
+    sort_internal::relocate(mv, &n->vals[middle]);
     move_kvs(n, middle + 1, old_len - middle - 1, right, 0, new_len);
     n->len = static_cast<u16>(middle);
     right->len = static_cast<u16>(new_len);
@@ -245,8 +245,8 @@ struct NodeOps {
     VREL_BTREE_ASSERT(new_left_len <= CAPACITY, "new_left_len <= CAPACITY");
 
     left->len = static_cast<u16>(new_left_len);
-    relocate_internal::relocate(&left->keys[old_left_len], &parent->keys[c.kv_idx]);
-    relocate_internal::relocate(&left->vals[old_left_len], &parent->vals[c.kv_idx]);
+    sort_internal::relocate(&left->keys[old_left_len], &parent->keys[c.kv_idx]);
+    sort_internal::relocate(&left->vals[old_left_len], &parent->vals[c.kv_idx]);
     shift_kvs(parent, c.kv_idx + 1, old_parent_len - c.kv_idx - 1, -1);
     move_kvs(right, 0, right_len, left, old_left_len + 1, right_len);
 
@@ -296,10 +296,10 @@ struct NodeOps {
     shift_kvs(right, 0, old_right_len, static_cast<isize>(count));
     move_kvs(left, new_left_len + 1, old_left_len - (new_left_len + 1), right, 0, count - 1);
     // The left child's last stolen entry goes up, the separator comes down.
-    relocate_internal::relocate(&right->keys[count - 1], &c.parent->keys[c.kv_idx]);
-    relocate_internal::relocate(&right->vals[count - 1], &c.parent->vals[c.kv_idx]);
-    relocate_internal::relocate(&c.parent->keys[c.kv_idx], &left->keys[new_left_len]);
-    relocate_internal::relocate(&c.parent->vals[c.kv_idx], &left->vals[new_left_len]);
+    sort_internal::relocate(&right->keys[count - 1], &c.parent->keys[c.kv_idx]);
+    sort_internal::relocate(&right->vals[count - 1], &c.parent->vals[c.kv_idx]);
+    sort_internal::relocate(&c.parent->keys[c.kv_idx], &left->keys[new_left_len]);
+    sort_internal::relocate(&c.parent->vals[c.kv_idx], &left->vals[new_left_len]);
 
     if (left_height == 0 && right_height == 0) return;
     if (left_height == 0 || right_height == 0) VREL_UNREACHABLE();
@@ -324,10 +324,10 @@ struct NodeOps {
     left->len = static_cast<u16>(new_left_len);
     right->len = static_cast<u16>(new_right_len);
 
-    relocate_internal::relocate(&left->keys[old_left_len], &c.parent->keys[c.kv_idx]);
-    relocate_internal::relocate(&left->vals[old_left_len], &c.parent->vals[c.kv_idx]);
-    relocate_internal::relocate(&c.parent->keys[c.kv_idx], &right->keys[count - 1]);
-    relocate_internal::relocate(&c.parent->vals[c.kv_idx], &right->vals[count - 1]);
+    sort_internal::relocate(&left->keys[old_left_len], &c.parent->keys[c.kv_idx]);
+    sort_internal::relocate(&left->vals[old_left_len], &c.parent->vals[c.kv_idx]);
+    sort_internal::relocate(&c.parent->keys[c.kv_idx], &right->keys[count - 1]);
+    sort_internal::relocate(&c.parent->vals[c.kv_idx], &right->vals[count - 1]);
     move_kvs(right, 0, count - 1, left, old_left_len + 1, count - 1);
     shift_kvs(right, count, new_right_len, -static_cast<isize>(count));
 
@@ -443,4 +443,4 @@ struct NodeOps {
   }
 };
 
-}  // namespace vrel::btree_internal
+}  // namespace vrel::collections::btree_internal

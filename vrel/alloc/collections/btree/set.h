@@ -22,7 +22,7 @@ class BTreeSet {
 
  public:
   using Iter = typename Map::Keys;
-  using Range = btree_map_internal::Project<typename Map::Range, true>;
+  using Range = btree_internal::Project<typename Map::Range, true>;
 
   // Hands out the elements by value.
   class IntoIter {
@@ -31,8 +31,8 @@ class BTreeSet {
     Option<T> next() { return element(it_.next()); }
     Option<T> next_back() { return element(it_.next_back()); }
     usize len() const noexcept { return it_.len(); }
-    btree_map_internal::Cursor<IntoIter, true> begin() { return btree_map_internal::Cursor<IntoIter, true>(*this); }
-    btree_map_internal::CursorEnd end() const { return {}; }
+    btree_internal::Cursor<IntoIter, true> begin() { return btree_internal::Cursor<IntoIter, true>(*this); }
+    btree_internal::CursorEnd end() const { return {}; }
 
    private:
     static Option<T> element(Option<Pair<T, Unit>> e) {
@@ -103,11 +103,11 @@ class BTreeSet {
   }
   IntoIter into_iter() noexcept { return IntoIter(map_.into_iter()); }
 
-  btree_map_internal::Cursor<Iter, false> begin() const noexcept {
+  btree_internal::Cursor<Iter, false> begin() const noexcept {
     Iter it = iter();
-    return btree_map_internal::Cursor<Iter, false>(it);
+    return btree_internal::Cursor<Iter, false>(it);
   }
-  btree_map_internal::CursorEnd end() const noexcept { return {}; }
+  btree_internal::CursorEnd end() const noexcept { return {}; }
 
   bool operator==(const BTreeSet& o) const { return map_ == o.map_; }
 

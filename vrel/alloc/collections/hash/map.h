@@ -47,7 +47,7 @@ namespace vrel::collections {
 template <class K, class V, class S>
 class HashMap;
 
-namespace hash_table_internal {
+namespace hash_map_internal {
 
 // One entry as stored. A value of an empty type (a set's `Unit`) takes no room.
 template <class K, class V>
@@ -147,31 +147,31 @@ struct IsKeyValue : std::false_type {};
 template <class K, class V>
 struct IsKeyValue<KeyValue<K, V>> : std::true_type {};
 
-}  // namespace hash_table_internal
+}  // namespace hash_map_internal
 
 template <class K, class V, class S>
 class HashMap {
-  using Bucket = hash_table_internal::Bucket<K, V>;
+  using Bucket = hash_map_internal::Bucket<K, V>;
   using Table = RawTable<Bucket>;
   using Borrowed = typename hash::Borrow<K>::Type;
   static constexpr bool HAS_BORROWED = !std::is_same_v<Borrowed, K>;
   static constexpr bool NOTHROW_DROP = std::is_nothrow_destructible_v<K> && std::is_nothrow_destructible_v<V>;
   // (The construction alone: a destructor that may panic is allowed.)
-  static_assert(relocate_internal::NOTHROW_MOVE<K> && relocate_internal::NOTHROW_MOVE<V>,
+  static_assert(sort_internal::NOTHROW_MOVE<K> && sort_internal::NOTHROW_MOVE<V>,
                 "keys and values must move without throwing");
   static_assert(hash::BuildHasher<S>, "S must be a hasher factory (`build_hasher()`)");
 
   template <class P>
-  using Walk = hash_table_internal::Walk<K, V, P>;
+  using Walk = hash_map_internal::Walk<K, V, P>;
 
  public:
   using key_type = K;
   using mapped_type = V;
-  using Iter = Walk<hash_table_internal::ProjectEntry<K, V>>;
-  using IterMut = Walk<hash_table_internal::ProjectEntryMut<K, V>>;
-  using Keys = Walk<hash_table_internal::ProjectKey<K, V>>;
-  using Values = Walk<hash_table_internal::ProjectValue<K, V>>;
-  using ValuesMut = Walk<hash_table_internal::ProjectValueMut<K, V>>;
+  using Iter = Walk<hash_map_internal::ProjectEntry<K, V>>;
+  using IterMut = Walk<hash_map_internal::ProjectEntryMut<K, V>>;
+  using Keys = Walk<hash_map_internal::ProjectKey<K, V>>;
+  using Values = Walk<hash_map_internal::ProjectValue<K, V>>;
+  using ValuesMut = Walk<hash_map_internal::ProjectValueMut<K, V>>;
   class Taking;
   using IntoIter = Taking;
   using Drain = Taking;
@@ -222,7 +222,7 @@ class HashMap {
     const u64 h = make_hash(key);
     usize slot = 0;
     if (Bucket* b = table_.find_or_find_insert_slot(h, equal_to(key), slot)) {
-      relocate_internal::swap(&b->value, &value);
+      sort_internal::swap(&b->value, &value);
       return Option<V>(static_cast<V&&>(value));
     }
     ::new (static_cast<void*>(table_.insert_in_slot(h, slot, rehasher())))
@@ -310,7 +310,7 @@ class HashMap {
 
   // `for (auto [key, value] : map)`.
   auto begin() const noexcept { return iter().begin(); }
-  hash_table_internal::CursorEnd end() const noexcept { return {}; }
+  hash_map_internal::CursorEnd end() const noexcept { return {}; }
 
   // Inserts every entry of a sequence of pairs (`std::pair`, `Pair`, or the entries of
   // another map), later ones replacing earlier ones.
@@ -368,7 +368,7 @@ class HashMap {
     V& into_mut() && noexcept { return b_->value; }
     // Replaces the value; returns the old one.
     V insert(V value) noexcept {
-      relocate_internal::swap(&b_->value, &value);
+      sort_internal::swap(&b_->value, &value);
       return V(static_cast<V&&>(value));
     }
     Pair<K, V> remove_entry() && noexcept { return map_->take(b_); }
@@ -414,8 +414,8 @@ class HashMap {
       return Option<Pair<K, V>>(take_bucket(b));
     }
     usize len() const noexcept { return it_.len(); }
-    hash_table_internal::NextCursor<Taking> begin() { return hash_table_internal::NextCursor<Taking>(*this); }
-    hash_table_internal::CursorEnd end() const noexcept { return {}; }
+    hash_map_internal::NextCursor<Taking> begin() { return hash_map_internal::NextCursor<Taking>(*this); }
+    hash_map_internal::CursorEnd end() const noexcept { return {}; }
 
    private:
     friend class HashMap;
@@ -427,7 +427,7 @@ class HashMap {
   };
 
  private:
-  friend struct hash_table_internal::Inspect;
+  friend struct hash_map_internal::Inspect;
 
   template <class Q>
   u64 make_hash(const Q& q) const {
@@ -507,7 +507,7 @@ class HashMap {
   template <class E>
   void insert_from(E&& e) {
     using D = std::remove_cvref_t<E>;
-    if constexpr (hash_table_internal::IsKeyValue<D>::value) {
+    if constexpr (hash_map_internal::IsKeyValue<D>::value) {
       insert(K(e.key()), V(e.value()));
     } else if constexpr (requires { e.first; }) {
       if constexpr (std::is_rvalue_reference_v<E&&> && !std::is_const_v<std::remove_reference_t<E>>)

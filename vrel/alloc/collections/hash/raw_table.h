@@ -50,7 +50,7 @@
 
 namespace vrel::collections {
 
-namespace hash_table_internal {
+namespace hash_map_internal {
 
 // "Hash table capacity overflow".
 [[noreturn]] VREL_COLD VREL_API void capacity_overflow(const Location& loc);
@@ -122,7 +122,7 @@ VREL_INLINE TryReserveError report(Fallibility f, TryReserveError e, const Locat
   return e;
 }
 
-}  // namespace hash_table_internal
+}  // namespace hash_map_internal
 
 template <class T>
 class RawTable;
@@ -132,19 +132,19 @@ class RawTable;
 // that one) does not disturb the walk.
 template <class T>
 class RawIter {
-  using Group = hash_table_internal::Group;
-  using BitMask = hash_table_internal::BitMask;
+  using Group = hash_map_internal::Group;
+  using BitMask = hash_map_internal::BitMask;
 
  public:
   RawIter() noexcept
-      : data_(nullptr), next_ctrl_(hash_table_internal::EMPTY_GROUP), current_(0), items_(0) {}
+      : data_(nullptr), next_ctrl_(hash_map_internal::EMPTY_GROUP), current_(0), items_(0) {}
 
   VREL_INLINE T* next() noexcept {
     if (items_ == 0) return nullptr;
     while (!current_.any()) {
-      data_ -= hash_table_internal::GROUP_WIDTH;
+      data_ -= hash_map_internal::GROUP_WIDTH;
       current_ = Group::load_aligned(next_ctrl_).match_full();
-      next_ctrl_ += hash_table_internal::GROUP_WIDTH;
+      next_ctrl_ += hash_map_internal::GROUP_WIDTH;
     }
     const usize bit = current_.lowest();
     current_.remove_lowest();
@@ -157,7 +157,7 @@ class RawIter {
   friend class RawTable<T>;
   RawIter(u8* ctrl, usize items) noexcept
       : data_(reinterpret_cast<T*>(ctrl)),
-        next_ctrl_(ctrl + hash_table_internal::GROUP_WIDTH),
+        next_ctrl_(ctrl + hash_map_internal::GROUP_WIDTH),
         current_(Group::load_aligned(ctrl).match_full()),
         items_(items) {}
 
@@ -169,18 +169,18 @@ class RawIter {
 
 template <class T>
 class RawTable {
-  static_assert(relocate_internal::RELOCATABLE<T>, "elements must move without throwing");
+  static_assert(sort_internal::RELOCATABLE<T>, "elements must move without throwing");
 
-  using Group = hash_table_internal::Group;
-  using BitMask = hash_table_internal::BitMask;
-  using Fallibility = hash_table_internal::Fallibility;
-  static constexpr usize WIDTH = hash_table_internal::GROUP_WIDTH;
+  using Group = hash_map_internal::Group;
+  using BitMask = hash_map_internal::BitMask;
+  using Fallibility = hash_map_internal::Fallibility;
+  static constexpr usize WIDTH = hash_map_internal::GROUP_WIDTH;
   static constexpr bool NOTHROW_DROP = std::is_nothrow_destructible_v<T>;
 
  public:
   using trivially_relocatable = void;
 
-  RawTable() noexcept : ctrl_(hash_table_internal::empty_ctrl()), bucket_mask_(0), growth_left_(0), items_(0) {}
+  RawTable() noexcept : ctrl_(hash_map_internal::empty_ctrl()), bucket_mask_(0), growth_left_(0), items_(0) {}
 
   // Room for `capacity` elements without a rebuild.
   static RawTable with_capacity(usize capacity, Location loc = {}) {
@@ -213,7 +213,7 @@ class RawTable {
       // Each element's byte stands as a tombstone until the element exists, so a copy that
       // panics leaves a table whose destructor releases exactly the copies made.
       RawIter<T> it = o.raw_iter();
-      while (const T* src = it.next()) set_ctrl(o.index_of(src), hash_table_internal::DELETED);
+      while (const T* src = it.next()) set_ctrl(o.index_of(src), hash_map_internal::DELETED);
       it = o.raw_iter();
       while (const T* src = it.next()) {
         const usize i = o.index_of(src);
@@ -249,7 +249,7 @@ class RawTable {
   // Bytes of the block (0 when nothing is allocated).
   usize allocation_size() const noexcept {
     if (is_empty_singleton()) return 0;
-    return hash_table_internal::allocated_layout<T>(buckets()).size;
+    return hash_map_internal::allocated_layout<T>(buckets()).size;
   }
 
   T* bucket(usize i) const noexcept { return reinterpret_cast<T*>(ctrl_) - i - 1; }
@@ -258,7 +258,7 @@ class RawTable {
   // The element with this hash for which `eq` holds, or null.
   template <class Eq>
   VREL_INLINE T* find(u64 hash, Eq&& eq) const {
-    const u8 tag = hash_table_internal::h2(hash);
+    const u8 tag = hash_map_internal::h2(hash);
     const usize mask = bucket_mask_;
     usize pos = static_cast<usize>(hash) & mask;
     for (usize stride = 0;;) {
@@ -278,7 +278,7 @@ class RawTable {
   // serves both.
   template <class Eq>
   VREL_INLINE T* find_or_find_insert_slot(u64 hash, Eq&& eq, usize& insert_slot) const {
-    const u8 tag = hash_table_internal::h2(hash);
+    const u8 tag = hash_map_internal::h2(hash);
     const usize mask = bucket_mask_;
     usize pos = static_cast<usize>(hash) & mask;
     bool have_slot = false;
@@ -309,13 +309,13 @@ class RawTable {
   template <class H>
   VREL_INLINE T* insert_in_slot(u64 hash, usize slot, H&& rehash) {
     u8 old = ctrl_[slot];
-    if (VREL_UNLIKELY(growth_left_ == 0 && hash_table_internal::special_is_empty(old))) {
+    if (VREL_UNLIKELY(growth_left_ == 0 && hash_map_internal::special_is_empty(old))) {
       (void)reserve_rehash(1, rehash, Fallibility::Infallible, Location{});
       slot = find_insert_slot(hash);
       old = ctrl_[slot];
     }
-    growth_left_ -= static_cast<usize>(hash_table_internal::special_is_empty(old));
-    set_ctrl(slot, hash_table_internal::h2(hash));
+    growth_left_ -= static_cast<usize>(hash_map_internal::special_is_empty(old));
+    set_ctrl(slot, hash_map_internal::h2(hash));
     ++items_;
     return bucket(slot);
   }
@@ -337,9 +337,9 @@ class RawTable {
     // the run is shorter, no probe ever went past i and it may become EMPTY again.
     u8 c;
     if (empty_before.leading_zeros() + empty_after.trailing_zeros() >= WIDTH) {
-      c = hash_table_internal::DELETED;
+      c = hash_map_internal::DELETED;
     } else {
-      c = hash_table_internal::EMPTY;
+      c = hash_map_internal::EMPTY;
       ++growth_left_;
     }
     set_ctrl(i, c);
@@ -370,7 +370,7 @@ class RawTable {
       RawTable old(static_cast<RawTable&&>(*this));
       return;
     }
-    const usize want = hash_table_internal::capacity_to_buckets(min_size);
+    const usize want = hash_map_internal::capacity_to_buckets(min_size);
     if (want == 0 || want >= buckets()) return;
     (void)resize(min_size, rehash, Fallibility::Infallible, Location{});
   }
@@ -386,9 +386,9 @@ class RawTable {
   }
   // Marks every bucket EMPTY, forgetting the elements (the caller has destroyed or moved them).
   void clear_no_drop() noexcept {
-    if (!is_empty_singleton()) std::memset(ctrl_, hash_table_internal::EMPTY, buckets() + WIDTH);
+    if (!is_empty_singleton()) std::memset(ctrl_, hash_map_internal::EMPTY, buckets() + WIDTH);
     items_ = 0;
-    growth_left_ = hash_table_internal::bucket_mask_to_capacity(bucket_mask_);
+    growth_left_ = hash_map_internal::bucket_mask_to_capacity(bucket_mask_);
   }
 
   RawIter<T> raw_iter() const noexcept { return RawIter<T>(ctrl_, items_); }
@@ -421,7 +421,7 @@ class RawTable {
   // In a table smaller than a group the bytes past the last bucket are EMPTY, and the bucket
   // they stand for may be taken: then the first free bucket of the table is in the first group.
   VREL_INLINE usize fix_insert_slot(usize i) const noexcept {
-    if (VREL_UNLIKELY(hash_table_internal::is_full(ctrl_[i])))
+    if (VREL_UNLIKELY(hash_map_internal::is_full(ctrl_[i])))
       return Group::load_aligned(ctrl_).match_empty_or_deleted().lowest();
     return i;
   }
@@ -442,7 +442,7 @@ class RawTable {
   }
 
   void forget() noexcept {
-    ctrl_ = hash_table_internal::empty_ctrl();
+    ctrl_ = hash_map_internal::empty_ctrl();
     bucket_mask_ = 0;
     growth_left_ = 0;
     items_ = 0;
@@ -458,28 +458,28 @@ class RawTable {
   // Releases the block, ignoring whatever it holds.
   void free_buckets() noexcept {
     if (is_empty_singleton()) return;
-    const hash_table_internal::BlockLayout l = hash_table_internal::allocated_layout<T>(buckets());
+    const hash_map_internal::BlockLayout l = hash_map_internal::allocated_layout<T>(buckets());
     alloc::Global::deallocate(ctrl_ - l.ctrl_offset, alloc::Layout::from_size_align_unchecked(l.size, l.align));
   }
 
   // Gives this empty, unallocated table a block of `buckets` buckets, all EMPTY.
   Result<Unit, TryReserveError> allocate_buckets(usize buckets, Fallibility f, const Location& loc) {
-    hash_table_internal::BlockLayout l;
-    if (!hash_table_internal::block_layout<T>(buckets, l))
-      return Err(hash_table_internal::report(f, TryReserveError::capacity_overflow(), loc));
+    hash_map_internal::BlockLayout l;
+    if (!hash_map_internal::block_layout<T>(buckets, l))
+      return Err(hash_map_internal::report(f, TryReserveError::capacity_overflow(), loc));
     const alloc::Layout layout = alloc::Layout::from_size_align_unchecked(l.size, l.align);
     auto block = alloc::Global::allocate(layout);
-    if (block.is_err()) return Err(hash_table_internal::report(f, TryReserveError::alloc_error(layout), loc));
+    if (block.is_err()) return Err(hash_map_internal::report(f, TryReserveError::alloc_error(layout), loc));
     ctrl_ = block.unwrap_unchecked() + l.ctrl_offset;
     bucket_mask_ = buckets - 1;
-    std::memset(ctrl_, hash_table_internal::EMPTY, buckets + WIDTH);
-    growth_left_ = hash_table_internal::bucket_mask_to_capacity(bucket_mask_);
+    std::memset(ctrl_, hash_map_internal::EMPTY, buckets + WIDTH);
+    growth_left_ = hash_map_internal::bucket_mask_to_capacity(bucket_mask_);
     items_ = 0;
     return Ok();
   }
   Result<Unit, TryReserveError> allocate(usize capacity, Fallibility f, const Location& loc) {
-    const usize buckets = hash_table_internal::capacity_to_buckets(capacity);
-    if (buckets == 0) return Err(hash_table_internal::report(f, TryReserveError::capacity_overflow(), loc));
+    const usize buckets = hash_map_internal::capacity_to_buckets(capacity);
+    if (buckets == 0) return Err(hash_map_internal::report(f, TryReserveError::capacity_overflow(), loc));
     return allocate_buckets(buckets, f, loc);
   }
 
@@ -491,8 +491,8 @@ class RawTable {
                                                             const Location& loc) {
     usize new_items;
     if (__builtin_add_overflow(items_, additional, &new_items))
-      return Err(hash_table_internal::report(f, TryReserveError::capacity_overflow(), loc));
-    const usize full_capacity = hash_table_internal::bucket_mask_to_capacity(bucket_mask_);
+      return Err(hash_map_internal::report(f, TryReserveError::capacity_overflow(), loc));
+    const usize full_capacity = hash_map_internal::bucket_mask_to_capacity(bucket_mask_);
     if (new_items <= full_capacity / 2) return resize(full_capacity, rehash, f, loc);
     return resize(new_items > full_capacity + 1 ? new_items : full_capacity + 1, rehash, f, loc);
   }
@@ -521,14 +521,14 @@ class RawTable {
       while (T* src = it.next()) {
         const u64 h = rehash(*static_cast<const T*>(src));
         const usize i = fresh.find_insert_slot(h);
-        fresh.set_ctrl(i, hash_table_internal::h2(h));
+        fresh.set_ctrl(i, hash_map_internal::h2(h));
         std::memcpy(static_cast<void*>(fresh.bucket(i)), static_cast<const void*>(src), sizeof(T));
       }
     } else {
       // Every hash first (the caller's code, which may panic), then the moves (which cannot).
       const alloc::Layout hl = alloc::Layout::from_size_align_unchecked(n * sizeof(u64), alignof(u64));
       auto block = alloc::Global::allocate(hl);
-      if (block.is_err()) return Err(hash_table_internal::report(f, TryReserveError::alloc_error(hl), loc));
+      if (block.is_err()) return Err(hash_map_internal::report(f, TryReserveError::alloc_error(hl), loc));
       struct Hashes {
         u64* p;
         alloc::Layout l;
@@ -544,8 +544,8 @@ class RawTable {
       while (T* src = it.next()) {
         const u64 h = hashes.p[k++];
         const usize i = fresh.find_insert_slot(h);
-        fresh.set_ctrl(i, hash_table_internal::h2(h));
-        relocate_internal::relocate(fresh.bucket(i), src);
+        fresh.set_ctrl(i, hash_map_internal::h2(h));
+        sort_internal::relocate(fresh.bucket(i), src);
       }
     }
     // Commit: the elements now live in the new block; the old one is released as raw memory.

@@ -48,8 +48,8 @@ class HashSet {
       return Option<T>(static_cast<T&&>(e->key));
     }
     usize len() const noexcept { return inner_.len(); }
-    hash_table_internal::NextCursor<Taking> begin() { return hash_table_internal::NextCursor<Taking>(*this); }
-    hash_table_internal::CursorEnd end() const noexcept { return {}; }
+    hash_map_internal::NextCursor<Taking> begin() { return hash_map_internal::NextCursor<Taking>(*this); }
+    hash_map_internal::CursorEnd end() const noexcept { return {}; }
 
    private:
     friend class HashSet;
@@ -67,8 +67,8 @@ class HashSet {
         if (!other_->contains(*x)) return x;
       return None;
     }
-    hash_table_internal::NextCursor<Difference> begin() { return hash_table_internal::NextCursor<Difference>(*this); }
-    hash_table_internal::CursorEnd end() const noexcept { return {}; }
+    hash_map_internal::NextCursor<Difference> begin() { return hash_map_internal::NextCursor<Difference>(*this); }
+    hash_map_internal::CursorEnd end() const noexcept { return {}; }
 
    private:
     friend class HashSet;
@@ -85,10 +85,10 @@ class HashSet {
         if (other_->contains(*x)) return x;
       return None;
     }
-    hash_table_internal::NextCursor<Intersection> begin() {
-      return hash_table_internal::NextCursor<Intersection>(*this);
+    hash_map_internal::NextCursor<Intersection> begin() {
+      return hash_map_internal::NextCursor<Intersection>(*this);
     }
-    hash_table_internal::CursorEnd end() const noexcept { return {}; }
+    hash_map_internal::CursorEnd end() const noexcept { return {}; }
 
    private:
     friend class HashSet;
@@ -106,8 +106,8 @@ class HashSet {
       if (x.is_some()) return x;
       return rest_.next();
     }
-    hash_table_internal::NextCursor<Union> begin() { return hash_table_internal::NextCursor<Union>(*this); }
-    hash_table_internal::CursorEnd end() const noexcept { return {}; }
+    hash_map_internal::NextCursor<Union> begin() { return hash_map_internal::NextCursor<Union>(*this); }
+    hash_map_internal::CursorEnd end() const noexcept { return {}; }
 
    private:
     friend class HashSet;
@@ -124,10 +124,10 @@ class HashSet {
       if (x.is_some()) return x;
       return b_.next();
     }
-    hash_table_internal::NextCursor<SymmetricDifference> begin() {
-      return hash_table_internal::NextCursor<SymmetricDifference>(*this);
+    hash_map_internal::NextCursor<SymmetricDifference> begin() {
+      return hash_map_internal::NextCursor<SymmetricDifference>(*this);
     }
-    hash_table_internal::CursorEnd end() const noexcept { return {}; }
+    hash_map_internal::CursorEnd end() const noexcept { return {}; }
 
    private:
     friend class HashSet;
@@ -205,7 +205,7 @@ class HashSet {
   Iter iter() const noexcept { return map_.keys(); }
   IntoIter into_iter() noexcept { return IntoIter(map_.into_iter()); }
   auto begin() const noexcept { return iter().begin(); }
-  hash_table_internal::CursorEnd end() const noexcept { return {}; }
+  hash_map_internal::CursorEnd end() const noexcept { return {}; }
 
   // Inserts every element of a sequence.
   template <class Seq>

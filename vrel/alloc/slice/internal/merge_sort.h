@@ -35,7 +35,7 @@ struct MergeHole {
   T* start;
   T* end;
   T* dest;
-  ~MergeHole() { relocate_internal::relocate_n(dest, start, static_cast<usize>(end - start)); }
+  ~MergeHole() { sort_internal::relocate_n(dest, start, static_cast<usize>(end - start)); }
 };
 
 // Merges the sorted runs v[0 .. mid] and v[mid .. len] into one, using `buf` (room for
@@ -47,14 +47,14 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
   if (mid <= len - mid) {
     // The left run is the shorter: move it out and merge forwards into the space it left. The
     // gap is always [out, right) and has the size of what is left in the buffer.
-    relocate_internal::relocate_n(buf, v, mid);
+    sort_internal::relocate_n(buf, v, mid);
     MergeHole<T> hole{buf, buf + mid, v};
     T* right = v_mid;
     while (hole.start < hole.end && right < v_end) {
       // Ties take the left element: it came first.
       bool take_right = is_less(*right, *hole.start);
       T* src = take_right ? right : hole.start;
-      relocate_internal::relocate(hole.dest, src);
+      sort_internal::relocate(hole.dest, src);
       right += take_right;
       hole.start += !take_right;
       ++hole.dest;
@@ -63,7 +63,7 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
     // The right run is the shorter: move it out and merge backwards from the end. The gap is
     // [left, out).
     usize right_len = len - mid;
-    relocate_internal::relocate_n(buf, v_mid, right_len);
+    sort_internal::relocate_n(buf, v_mid, right_len);
     MergeHole<T> hole{buf, buf + right_len, v_mid};
     T* left = v_mid;
     T* out = v_end;
@@ -72,7 +72,7 @@ void merge(T* v, usize len, usize mid, T* buf, F& is_less) {
       bool take_left = is_less(*(hole.end - 1), *(left - 1));
       --out;
       T* src = take_left ? left - 1 : hole.end - 1;
-      relocate_internal::relocate(out, src);
+      sort_internal::relocate(out, src);
       left -= take_left;
       hole.end -= !take_left;
       hole.dest = left;
@@ -98,13 +98,13 @@ template <class T>
 inline void reverse_range(T* v, usize len) {
   for (usize i = 0, j = len; i + 1 < j; ++i) {
     --j;
-    relocate_internal::swap(&v[i], &v[j]);
+    sort_internal::swap(&v[i], &v[j]);
   }
 }
 
 template <class T, class F>
 void merge_sort(T* v, usize len, F& is_less) {
-  static_assert(relocate_internal::RELOCATABLE<T>, "sorted elements must move without throwing");
+  static_assert(sort_internal::RELOCATABLE<T>, "sorted elements must move without throwing");
   if (len <= MERGE_MAX_INSERTION) {
     if (len >= 2)
       for (usize i = len - 1; i-- > 0;) insert_head(v + i, len - i, is_less);

@@ -30,13 +30,13 @@
 namespace vrel::num {
 
 Str ParseFloatError::description() const noexcept {
-  return kind == FloatErrorKind::Empty ? Str("cannot parse float from empty string") : Str("invalid float literal");
+  return kind_ == FloatErrorKind::Empty ? Str("cannot parse float from empty string") : Str("invalid float literal");
 }
 
 namespace dec2flt {
 
-ParseFloatError pfe_empty() noexcept { return ParseFloatError{FloatErrorKind::Empty}; }
-ParseFloatError pfe_invalid() noexcept { return ParseFloatError{FloatErrorKind::Invalid}; }
+ParseFloatError pfe_empty() noexcept { return ParseFloatError(FloatErrorKind::Empty); }
+ParseFloatError pfe_invalid() noexcept { return ParseFloatError(FloatErrorKind::Invalid); }
 
 namespace {
 VREL_INLINE SignedText sign_of(Slice<u8> s) noexcept {
@@ -439,7 +439,7 @@ fmt::Result fmt::Debug<num::FloatErrorKind>::fmt(const num::FloatErrorKind& k, f
 }
 
 fmt::Result fmt::Debug<num::ParseFloatError>::fmt(const num::ParseFloatError& e, fmt::Formatter& f) {
-  return f.debug_struct("ParseFloatError").field("kind", e.kind).finish();
+  return f.debug_struct("ParseFloatError").field("kind", e.kind()).finish();
 }
 
 fmt::Result fmt::Debug<num::dec2flt::rawfp::Unpacked>::fmt(const num::dec2flt::rawfp::Unpacked& u,

@@ -26,13 +26,20 @@ namespace vrel::num {
 // Byte values are fixed: 0 Empty, 1 Invalid.
 enum class FloatErrorKind : u8 { Empty = 0, Invalid = 1 };
 
-struct ParseFloatError {
-  FloatErrorKind kind;
+class ParseFloatError {
+ public:
+  constexpr explicit ParseFloatError(FloatErrorKind kind) noexcept : kind_(kind) {}
 
+  constexpr FloatErrorKind kind() const noexcept { return kind_; }
   // "cannot parse float from empty string" or "invalid float literal".
   VREL_API Str description() const noexcept;
-  constexpr bool operator==(const ParseFloatError&) const = default;
+  constexpr bool operator==(const ParseFloatError&) const noexcept = default;
+
+ private:
+  FloatErrorKind kind_;
 };
+
+static_assert(sizeof(ParseFloatError) == 1);
 
 namespace dec2flt {
 

@@ -1,7 +1,7 @@
 // Moving elements by relocation: a value goes to new storage and its life at the old place
 // ends, in one step.
 //
-//   vrel::relocate_internal::Slot<T> tmp;  vrel::relocate_internal::relocate(tmp.ptr(), &v[i]);
+//   vrel::sort_internal::Slot<T> tmp;  vrel::sort_internal::relocate(tmp.ptr(), &v[i]);
 //
 // The sorts and the ordered map move elements only this way: after `relocate(dst, src)` the
 // value lives at `dst` and `src` is raw storage again. For a trivially relocatable type (see
@@ -20,7 +20,7 @@
 
 namespace vrel {
 
-namespace relocate_internal {
+namespace sort_internal {
 
 template <class T>
 inline constexpr bool TRIVIAL = TRIVIALLY_RELOCATABLE<T>;
@@ -89,5 +89,5 @@ inline void swap(T* a, T* b) noexcept {
   }
 }
 
-}  // namespace relocate_internal
+}  // namespace sort_internal
 }  // namespace vrel

@@ -104,7 +104,7 @@ template <class S>
 void reverse(S&& s) {
   auto* v = s.data();
   usize n = sort_access::len_of(s);
-  for (usize i = 0, half = n / 2; i < half; ++i) relocate_internal::swap(&v[i], &v[n - 1 - i]);
+  for (usize i = 0, half = n / 2; i < half; ++i) sort_internal::swap(&v[i], &v[n - 1 - i]);
 }
 
 // Binary search of a slice sorted consistently with `f`, which tells how an element compares

@@ -20,4 +20,10 @@ struct IsWhiteSpace {
   bool operator()(char32_t c) const noexcept { return is_white_space(c); }
 };
 
+// ASCII whitespace: space, tab, line feed, form feed and carriage return (not the vertical
+// tab, which White_Space includes).
+struct IsAsciiWhitespace {
+  bool operator()(char32_t c) const noexcept { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r'; }
+};
+
 }  // namespace vrel::str_internal

@@ -39,12 +39,13 @@
 #include "vrel/system/io/io_slice.h"
 #include "vrel/system/io/read.h"
 #include "vrel/system/io/seek.h"
-#include "vrel/system/io/util.h"
+#include "vrel/system/io/copy.h"
+#include "vrel/system/io/null_streams.h"
 
 #include <type_traits>
 #include <utility>
 
-namespace vrel::io_internal {
+namespace vrel::io::io_internal {
 
 // The `Seek` side of a buffered reader: present only when the inner reader seeks.
 template <class Self, class R>
@@ -58,7 +59,7 @@ class BufReaderSeek<Self, R> : public io::Seek {
   io::Result<u64> stream_position() override { return static_cast<Self&>(*this).stream_position_impl(); }
 };
 
-}  // namespace vrel::io_internal
+}  // namespace vrel::io::io_internal
 
 namespace vrel::io {
 
@@ -66,7 +67,7 @@ template <class R>
 class BufReader final : public BufRead, public io_internal::BufReaderSeek<BufReader<R>, R> {
  public:
   using Inner = std::remove_reference_t<R>;
-  static_assert(read_internal::Reader<Inner>, "BufReader needs a reader: an io::Read, or a type with its read");
+  static_assert(io_internal::Reader<Inner>, "BufReader needs a reader: an io::Read, or a type with its read");
 
   explicit BufReader(R inner) : BufReader(DEFAULT_BUF_SIZE, std::forward<R>(inner)) {}
   BufReader(usize capacity, R inner)
@@ -136,20 +137,20 @@ class BufReader final : public BufRead, public io_internal::BufReaderSeek<BufRea
       consume(dst.len());
       return Ok();
     }
-    return read_internal::read_exact(*this, dst);
+    return io_internal::read_exact(*this, dst);
   }
 
   // The interfaces' own algorithms, dispatched on this type so that their inner loops call
   // `fill_buf` and `consume` directly.
-  Result<usize> read_to_end(Vec<u8>& buf) override { return read_internal::read_to_end(*this, buf, initializer()); }
+  Result<usize> read_to_end(Vec<u8>& buf) override { return io_internal::read_to_end(*this, buf, initializer()); }
   Result<usize> read_to_string(String& buf) override {
-    return read_internal::append_to_string(buf, [this](Vec<u8>& b) { return read_to_end(b); });
+    return io_internal::append_to_string(buf, [this](Vec<u8>& b) { return read_to_end(b); });
   }
   Result<usize> read_until(u8 delim, Vec<u8>& buf) override {
-    return buf_read_internal::read_until(*this, delim, buf);
+    return io_internal::read_until(*this, delim, buf);
   }
   Result<usize> read_line(String& buf) override {
-    return read_internal::append_to_string(buf, [this](Vec<u8>& b) { return buf_read_internal::read_until(*this, '\n', b); });
+    return io_internal::append_to_string(buf, [this](Vec<u8>& b) { return io_internal::read_until(*this, '\n', b); });
   }
 
   // ---- BufRead ----
@@ -192,7 +193,7 @@ class BufReader final : public BufRead, public io_internal::BufReaderSeek<BufRea
     discard_buffer();
     const usize cap = capacity();
     const usize n = VREL_TRY(inner_.read(SliceMut<u8>(buf_.ptr(), cap)));
-    if (VREL_UNLIKELY(n > cap)) read_internal::read_overflow_fail();
+    if (VREL_UNLIKELY(n > cap)) io_internal::read_overflow_fail();
     filled_ = n;
     return Ok(buffer());
   }
@@ -246,7 +247,7 @@ template <class R>
   requires fmt::Implements<fmt::Debug, std::remove_cvref_t<R>>
 struct fmt::Debug<io::BufReader<R>> {
   static auto fmt(const io::BufReader<R>& r, auto& f) {
-    io_internal::BufferFill fill{r.buffer().len(), r.capacity()};
+    io::io_internal::BufferFill fill{r.buffer().len(), r.capacity()};
     return f.debug_struct("BufReader").field("reader", r.get_ref()).field("buffer", fill).finish();
   }
 };

@@ -18,7 +18,7 @@ fmt::Result fmt::Display<io::WriterPanicked>::fmt(const io::WriterPanicked& e, f
 }
 
 fmt::Result fmt::Debug<io::WriterPanicked>::fmt(const io::WriterPanicked& e, fmt::Formatter& f) {
-  io_internal::BufferFill fill{e.buffer().len(), e.buffer().capacity()};
+  io::io_internal::BufferFill fill{e.buffer().len(), e.buffer().capacity()};
   return f.debug_struct("WriterPanicked").field("buffer", fill).finish();
 }
 

@@ -40,7 +40,8 @@
 #include "vrel/system/io/error.h"
 #include "vrel/system/io/internal/buffered.h"
 #include "vrel/system/io/io_slice.h"
-#include "vrel/system/io/util.h"
+#include "vrel/system/io/copy.h"
+#include "vrel/system/io/null_streams.h"
 #include "vrel/system/io/write.h"
 
 #include <type_traits>
@@ -275,7 +276,7 @@ template <class W>
   requires fmt::Implements<fmt::Debug, std::remove_cvref_t<W>>
 struct fmt::Debug<io::BufWriter<W>> {
   static auto fmt(const io::BufWriter<W>& w, auto& f) {
-    io_internal::BufferFill fill{w.buffer().len(), w.capacity()};
+    io::io_internal::BufferFill fill{w.buffer().len(), w.capacity()};
     return f.debug_struct("BufWriter").field("writer", w.get_ref()).field("buffer", fill).finish();
   }
 };

@@ -199,7 +199,7 @@ template <class W>
   requires fmt::Implements<fmt::Debug, std::remove_cvref_t<W>>
 struct fmt::Debug<io::LineWriter<W>> {
   static auto fmt(const io::LineWriter<W>& w, auto& f) {
-    io_internal::BufferFill fill{w.buffer().len(), w.capacity()};
+    io::io_internal::BufferFill fill{w.buffer().len(), w.capacity()};
     return f.debug_struct("LineWriter").field("writer", w.get_ref()).field("buffer", fill).finish();
   }
 };

@@ -15,15 +15,16 @@
 #include "vrel/system/io/io_slice.h"
 #include "vrel/system/io/read.h"
 #include "vrel/system/io/seek.h"
-#include "vrel/system/io/util.h"
+#include "vrel/system/io/adapters.h"
+#include "vrel/system/io/copy.h"
 #include "vrel/system/io/write.h"
 
 #include <concepts>
 
-namespace vrel::io_internal {
+namespace vrel::io::io_internal {
 
 template <class W>
-concept FlushableWriter = io::write_internal::Writer<W> && requires(W& w) {
+concept FlushableWriter = io::io_internal::Writer<W> && requires(W& w) {
   { w.flush() } -> std::same_as<io::Result<Unit>>;
 };
 
@@ -31,11 +32,6 @@ template <class S>
 concept Seekable = requires(S& s, io::SeekFrom pos) {
   { s.seek(pos) } -> std::same_as<io::Result<u64>>;
 };
-
-template <class R>
-io::Initializer initializer_of(const R& r) noexcept {
-  return io::util_internal::wants_zeroing(r) ? io::Initializer::zeroing() : io::Initializer::nop();
-}
 
 template <class R>
 bool is_read_vectored(const R& r) noexcept {
@@ -46,7 +42,7 @@ bool is_read_vectored(const R& r) noexcept {
 template <class R>
 io::Result<usize> read_vectored(R& r, SliceMut<io::IoSliceMut> bufs) {
   if constexpr (requires { r.read_vectored(bufs); }) return r.read_vectored(bufs);
-  else return io::read_internal::read_vectored_first(r, bufs);
+  else return io::io_internal::read_vectored_first(r, bufs);
 }
 
 template <class W>
@@ -58,13 +54,13 @@ bool is_write_vectored(const W& w) noexcept {
 template <class W>
 io::Result<usize> write_vectored(W& w, Slice<io::IoSlice> bufs) {
   if constexpr (requires { w.write_vectored(bufs); }) return w.write_vectored(bufs);
-  else return io::write_internal::write_vectored_first(w, bufs);
+  else return io::io_internal::write_vectored_first(w, bufs);
 }
 
 template <class W>
 io::Result<Unit> write_all(W& w, Slice<u8> buf) {
   if constexpr (requires { w.write_all(buf); }) return w.write_all(buf);
-  else return io::write_internal::write_all(w, buf);
+  else return io::io_internal::write_all_loop(w, buf);
 }
 
 template <class S>
@@ -93,11 +89,11 @@ struct BufferFill {
   usize cap;
 };
 
-}  // namespace vrel::io_internal
+}  // namespace vrel::io::io_internal
 
 namespace vrel {
 template <>
-struct fmt::Debug<io_internal::BufferFill> {
-  VREL_API static fmt::Result fmt(const io_internal::BufferFill& b, fmt::Formatter& f);
+struct fmt::Debug<io::io_internal::BufferFill> {
+  VREL_API static fmt::Result fmt(const io::io_internal::BufferFill& b, fmt::Formatter& f);
 };
 }  // namespace vrel

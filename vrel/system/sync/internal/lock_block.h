@@ -1,8 +1,8 @@
 // The heap block of a generic lock: its platform lock, its poison flag and the value it guards,
 // together.
 //
-//   Block* b = lock_internal::make_block<Block>([](Block& b) { b.raw.init(); }, std::in_place, value);
-//   lock_internal::free_block(b);   // runs ~Block, returns the memory
+//   Block* b = sync_internal::make_block<Block>([](Block& b) { b.raw.init(); }, std::in_place, value);
+//   sync_internal::free_block(b);   // runs ~Block, returns the memory
 //
 // The platform lock must not move once used, so it lives on the heap, and the value lives
 // beside it: the lock word and the data it guards are then one cache line that moves between
@@ -19,7 +19,7 @@
 #include <new>
 #include <utility>
 
-namespace vrel::sync::lock_internal {
+namespace vrel::sync::sync_internal {
 
 inline constexpr usize CACHE_LINE = 64;
 
@@ -54,4 +54,4 @@ void free_block(B* b) noexcept {
   alloc::dealloc(b, BLOCK_LAYOUT<B>);
 }
 
-}  // namespace vrel::sync::lock_internal
+}  // namespace vrel::sync::sync_internal

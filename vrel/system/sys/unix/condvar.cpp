@@ -5,7 +5,7 @@
 
 namespace vrel::sys::unix {
 
-namespace condvar_internal {
+namespace unix_internal {
 
 time::Timespec deadline(i64 sec, i64 usec, time::Duration d) noexcept {
   const i64 nsec = static_cast<i64>(d.subsec_nanos()) + usec * 1000;
@@ -17,20 +17,22 @@ time::Timespec deadline(i64 sec, i64 usec, time::Duration d) noexcept {
   return time::Timespec{out, rest};
 }
 
-}  // namespace condvar_internal
+}  // namespace unix_internal
 
 bool Condvar::wait_timeout(Mutex& m, time::Duration d) noexcept {
-  if (d > condvar_internal::MAX_WAIT) d = condvar_internal::MAX_WAIT;
-  // The platform waits for a wall-clock deadline; the verdict comes from the monotonic clock,
-  // so that a jump of the wall clock can end a wait early or late but never fakes a time-out.
+  if (d > unix_internal::MAX_WAIT) d = unix_internal::MAX_WAIT;
+  // The platform waits for an absolute deadline; the verdict comes from the monotonic clock, so
+  // that a clock change can end a wait early or late but never fakes a time-out. This host can
+  // wait against the monotonic clock itself, and does: its wall clock may be slewed (seen here
+  // running 0.5% fast), which would end every long wait early.
   const time::Instant start = time::Instant::now();
-  ::timeval now{};
-  (void)::gettimeofday(&now, nullptr);
-  const time::Timespec dl = condvar_internal::deadline(now.tv_sec, now.tv_usec, d);
+  ::timespec now{};
+  (void)::clock_gettime(CLOCK_MONOTONIC, &now);
+  const time::Timespec dl = unix_internal::deadline(now.tv_sec, now.tv_nsec / 1000, d);
   ::timespec ts{};
   ts.tv_sec = dl.tv_sec;
   ts.tv_nsec = dl.tv_nsec;
-  (void)pthread_cond_timedwait(&inner_, m.raw(), &ts);
+  (void)pthread_cond_clockwait(&inner_, m.raw(), CLOCK_MONOTONIC, &ts);
   return time::Instant::now().checked_sub_instant(start).unwrap_or(time::Duration::ZERO) < d;
 }
 

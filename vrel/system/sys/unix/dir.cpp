@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace vrel::sys::unix::dir_internal {
+namespace vrel::sys::unix::unix_internal {
 
 bool list_dir(const CStr& path, bool (*f)(void* ctx, Slice<u8> name), void* ctx) noexcept {
   int fd;
@@ -35,4 +35,4 @@ bool list_dir(const CStr& path, bool (*f)(void* ctx, Slice<u8> name), void* ctx)
   return ok;
 }
 
-}  // namespace vrel::sys::unix::dir_internal
+}  // namespace vrel::sys::unix::unix_internal

@@ -19,14 +19,14 @@
 
 namespace vrel::sys::unix {
 
-namespace dir_internal {
+namespace unix_internal {
 VREL_API bool list_dir(const CStr& path, bool (*f)(void* ctx, Slice<u8> name), void* ctx) noexcept;
-}  // namespace dir_internal
+}  // namespace unix_internal
 
 template <class F>
 bool list_dir(const CStr& path, F&& f) {
   using Fn = std::remove_reference_t<F>;
-  return dir_internal::list_dir(
+  return unix_internal::list_dir(
       path, [](void* ctx, Slice<u8> name) -> bool { return (*static_cast<Fn*>(ctx))(name); }, static_cast<void*>(&f));
 }
 

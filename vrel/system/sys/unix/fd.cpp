@@ -17,12 +17,12 @@ namespace vrel::sys::unix {
 
 static_assert(READ_LIMIT == 2147483646);
 
-namespace fd_internal {
+namespace unix_internal {
 void invalid_fd_fail(const Location& loc) {
   const i32 left = -1, right = -1;
-  fmt::front_internal::assert_failed("!=", left, right, loc);
+  fmt::fmt_internal::assert_failed("!=", left, right, loc);
 }
-}  // namespace fd_internal
+}  // namespace unix_internal
 
 namespace {
 VREL_INLINE usize clamp_len(usize n) noexcept { return n < READ_LIMIT ? n : READ_LIMIT; }
@@ -47,7 +47,7 @@ io::Result<usize> FileDesc::read_vectored(SliceMut<io::IoSliceMut> bufs) const {
 }
 
 io::Result<usize> FileDesc::read_to_end(Vec<u8>& buf) const {
-  return io::read_internal::read_to_end(*this, buf, initializer());
+  return io::io_internal::read_to_end(*this, buf, initializer());
 }
 
 io::Result<usize> FileDesc::read_at(SliceMut<u8> buf, u64 offset) const {

@@ -14,7 +14,7 @@
 //
 // `FileDesc` is not itself an `io::Read` / `io::Write` (it stays one 32-bit word); the types
 // built on it implement those interfaces by calling these operations, and the generic
-// algorithms accept it directly (`io::read_internal::read_to_end(fd, ...)`).
+// algorithms accept it directly (`io::io_internal::read_to_end(fd, ...)`).
 #pragma once
 
 #include "vrel/alloc/vec.h"
@@ -35,9 +35,9 @@ namespace vrel::sys::unix {
 // One less than the largest 32-bit signed value: the most one `read` or `write` asks for.
 inline constexpr usize READ_LIMIT = 0x7fffffff - 1;
 
-namespace fd_internal {
+namespace unix_internal {
 [[noreturn]] VREL_COLD VREL_API void invalid_fd_fail(const Location& loc);
-}  // namespace fd_internal
+}  // namespace unix_internal
 
 class VREL_API FileDesc {
  public:
@@ -45,7 +45,7 @@ class VREL_API FileDesc {
 
   // Takes ownership of `fd` (not -1).
   static FileDesc new_(i32 fd, Location loc = {}) {
-    if (VREL_UNLIKELY(fd == -1)) fd_internal::invalid_fd_fail(loc);
+    if (VREL_UNLIKELY(fd == -1)) unix_internal::invalid_fd_fail(loc);
     return FileDesc(fd);
   }
 

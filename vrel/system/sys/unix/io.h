@@ -10,9 +10,9 @@
 
 namespace vrel::sys::unix {
 
-namespace io_internal {
+namespace unix_internal {
 [[noreturn]] VREL_COLD VREL_API void advance_fail(const Location& loc);
-}  // namespace io_internal
+}  // namespace unix_internal
 
 struct RawIoVec {
   void* base;
@@ -21,7 +21,7 @@ struct RawIoVec {
   // Moves the start `n` bytes forward; panics with "advancing IoSlice beyond its length" when
   // `n` exceeds the length.
   VREL_INLINE void advance(usize n, const Location& loc) {
-    if (VREL_UNLIKELY(n > len)) io_internal::advance_fail(loc);
+    if (VREL_UNLIKELY(n > len)) unix_internal::advance_fail(loc);
     base = static_cast<u8*>(base) + n;
     len -= n;
   }

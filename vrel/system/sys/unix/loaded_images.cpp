@@ -2,7 +2,7 @@
 
 #include "vrel/system/sys/unix/compat/dyld.h"
 
-namespace vrel::sys::unix::loaded_images_internal {
+namespace vrel::sys::unix::unix_internal {
 
 void for_each_loaded_image(void (*f)(void* ctx, const LoadedImage& image), void* ctx) noexcept {
   const uint32_t n = _dyld_image_count();
@@ -15,4 +15,4 @@ void for_each_loaded_image(void (*f)(void* ctx, const LoadedImage& image), void*
   }
 }
 
-}  // namespace vrel::sys::unix::loaded_images_internal
+}  // namespace vrel::sys::unix::unix_internal

@@ -23,14 +23,14 @@ struct LoadedImage {
   u64 slide;
 };
 
-namespace loaded_images_internal {
+namespace unix_internal {
 VREL_API void for_each_loaded_image(void (*f)(void* ctx, const LoadedImage& image), void* ctx) noexcept;
-}  // namespace loaded_images_internal
+}  // namespace unix_internal
 
 template <class F>
 void for_each_loaded_image(F&& f) {
   using Fn = std::remove_reference_t<F>;
-  loaded_images_internal::for_each_loaded_image(
+  unix_internal::for_each_loaded_image(
       [](void* ctx, const LoadedImage& im) { (*static_cast<Fn*>(ctx))(im); }, static_cast<void*>(&f));
 }
 

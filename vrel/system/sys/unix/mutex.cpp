@@ -5,27 +5,27 @@
 
 namespace vrel::sys::unix {
 
-namespace mutex_internal {
+namespace unix_internal {
 void creation_failed(int code) {
   io::Error e = io::Error::from_raw_os_error(code);
   result::unwrap_failed(result_internal::UNWRAP_ERR, &e, &fmt::erased<fmt::Debug, io::Error>, Location{});
 }
-}  // namespace mutex_internal
+}  // namespace unix_internal
 
-PthreadMutexAttr::PthreadMutexAttr() { mutex_internal::check(pthread_mutexattr_init(&attr_)); }
+PthreadMutexAttr::PthreadMutexAttr() { unix_internal::check(pthread_mutexattr_init(&attr_)); }
 
-void PthreadMutexAttr::settype(int type) { mutex_internal::check(pthread_mutexattr_settype(&attr_, type)); }
+void PthreadMutexAttr::settype(int type) { unix_internal::check(pthread_mutexattr_settype(&attr_, type)); }
 
 void Mutex::init() {
   PthreadMutexAttr attr;
   attr.settype(PTHREAD_MUTEX_NORMAL);
-  mutex_internal::check(pthread_mutex_init(&inner_, attr.get()));
+  unix_internal::check(pthread_mutex_init(&inner_, attr.get()));
 }
 
 void ReentrantMutex::init() {
   PthreadMutexAttr attr;
   attr.settype(PTHREAD_MUTEX_RECURSIVE);
-  mutex_internal::check(pthread_mutex_init(&inner_, attr.get()));
+  unix_internal::check(pthread_mutex_init(&inner_, attr.get()));
 }
 
 }  // namespace vrel::sys::unix

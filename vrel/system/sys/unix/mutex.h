@@ -23,14 +23,14 @@
 
 namespace vrel::sys::unix {
 
-namespace mutex_internal {
+namespace unix_internal {
 // The panic of a failed creation call with result `code` (nonzero).
 [[noreturn]] VREL_COLD VREL_API void creation_failed(int code);
 // Creation calls report failure as a nonzero result (never through errno).
 VREL_INLINE void check(int result) {
   if (VREL_UNLIKELY(result != 0)) creation_failed(result);
 }
-}  // namespace mutex_internal
+}  // namespace unix_internal
 
 // Owns an initialized `pthread_mutexattr_t`; releasing it destroys the attribute.
 class VREL_API PthreadMutexAttr {

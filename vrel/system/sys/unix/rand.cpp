@@ -22,7 +22,7 @@ constinit weak::Weak<int(void*, usize)> GETENTROPY("getentropy");
 VREL_COLD void fill_from_device(u8* buf, usize len) {
   const int raw = cvt_r([] { return ::open("/dev/urandom", O_RDONLY | O_CLOEXEC); }).expect("failed to open /dev/urandom");
   const FileDesc fd = FileDesc::new_(raw);
-  io::read_internal::read_exact(fd, SliceMut<u8>(buf, len)).expect("failed to read /dev/urandom");
+  io::io_internal::read_exact(fd, SliceMut<u8>(buf, len)).expect("failed to read /dev/urandom");
 }
 }  // namespace
 

@@ -54,9 +54,9 @@ class VREL_API RWLock {
   bool write_locked_ = false;
 };
 
-namespace rwlock_internal {
+namespace unix_internal {
 // The read locks the calling thread holds on `lock`, as far as the per-thread record knows.
 VREL_API usize held_reads(const RWLock* lock) noexcept;
-}  // namespace rwlock_internal
+}  // namespace unix_internal
 
 }  // namespace vrel::sys::unix

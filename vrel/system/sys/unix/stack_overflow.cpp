@@ -1,7 +1,7 @@
 #include "vrel/system/sys/unix/stack_overflow.h"
 
 #include "vrel/core/fmt/front.h"
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
 #include "vrel/system/sys/unix/thread.h"
 #include "vrel/system/sys_common/thread_info.h"
 #include "vrel/system/sys_common/util.h"

@@ -3,7 +3,7 @@
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/panicking.h"
-#include "vrel/system/panicking.h"
+#include "vrel/system/panic/panicking.h"
 #include "vrel/system/sys/unix/compat/pthread_setname.h"
 #include "vrel/system/sys/unix/compat/pthread_stack.h"
 #include "vrel/system/sys/unix/internal/thread.h"
@@ -23,7 +23,7 @@ namespace vrel::sys::unix {
 namespace {
 // A call the host's contract says cannot fail, failed: the equality assertion on its result.
 [[noreturn]] VREL_COLD void host_refused(int result, const Location& loc) {
-  fmt::front_internal::assert_failed("==", result, 0, loc);
+  fmt::fmt_internal::assert_failed("==", result, 0, loc);
 }
 }  // namespace
 }  // namespace vrel::sys::unix
@@ -87,7 +87,7 @@ io::Result<Thread> Thread::new_(usize stack, BoxFnOnce body, Location loc) {
 void Thread::join(Location loc) && {
   live_ = false;
   const int r = ::pthread_join(std::bit_cast<pthread_t>(id_), nullptr);
-  if (VREL_UNLIKELY(r != 0)) fmt::front_internal::panic_at<"failed to join thread: {}">(loc, io::Error::from_raw_os_error(r));
+  if (VREL_UNLIKELY(r != 0)) fmt::fmt_internal::panic_at<"failed to join thread: {}">(loc, io::Error::from_raw_os_error(r));
 }
 
 void Thread::release() noexcept {
@@ -110,7 +110,7 @@ void Thread::sleep(time::Duration dur, Location loc) {
     secs -= static_cast<u64>(ts.tv_sec);
     if (::nanosleep(&ts, &ts) == -1) {
       const int e = errno;
-      if (VREL_UNLIKELY(e != EINTR)) fmt::front_internal::assert_failed("==", e, EINTR, loc);
+      if (VREL_UNLIKELY(e != EINTR)) fmt::fmt_internal::assert_failed("==", e, EINTR, loc);
       // Interrupted by a signal: what is left is in `ts`.
       secs += static_cast<u64>(ts.tv_sec);
       nsecs = ts.tv_nsec;

@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-namespace vrel::sys::unix::thread_local_key_internal {
+namespace vrel::sys::unix::unix_internal {
 namespace {
 
 static_assert(std::is_same_v<pthread_key_t, Key>);
@@ -26,11 +26,11 @@ Ops set_ops(Ops ops) noexcept {
   return old;
 }
 
-}  // namespace vrel::sys::unix::thread_local_key_internal
+}  // namespace vrel::sys::unix::unix_internal
 
 namespace vrel::sys::unix::thread_local_key {
 
-using thread_local_key_internal::OPS;
+using unix_internal::OPS;
 
 Key create(Dtor dtor) {
   Key key = 0;

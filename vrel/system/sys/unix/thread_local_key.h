@@ -22,7 +22,7 @@ VREL_API void destroy(Key key) noexcept;
 
 }  // namespace vrel::sys::unix::thread_local_key
 
-namespace vrel::sys::unix::thread_local_key_internal {
+namespace vrel::sys::unix::unix_internal {
 
 // The platform calls behind `create` and `destroy`. Tests swap them to make the platform hand
 // out particular keys (key 0 above all); `set_ops` returns the previous pair.
@@ -35,4 +35,4 @@ struct Ops {
 };
 Ops set_ops(Ops ops) noexcept;
 
-}  // namespace vrel::sys::unix::thread_local_key_internal
+}  // namespace vrel::sys::unix::unix_internal

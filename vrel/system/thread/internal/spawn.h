@@ -11,6 +11,7 @@
 // the thread ended, so the two never touch the result at the same time.
 #pragma once
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/alloc/boxed_fn_once.h"
 #include "vrel/alloc/string.h"
 #include "vrel/alloc/sync/arc.h"
@@ -20,10 +21,9 @@
 #include "vrel/core/panicking.h"
 #include "vrel/core/result.h"
 #include "vrel/core/types.h"
-#include "vrel/panic_unwind/any_box.h"
-#include "vrel/panic_unwind/try_call.h"
 #include "vrel/system/io/capture.h"
 #include "vrel/system/io/error.h"
+#include "vrel/system/panic/try_call.h"
 #include "vrel/system/sys/unix/thread.h"
 #include "vrel/system/sys_common/min_stack.h"
 #include "vrel/system/thread/thread.h"
@@ -36,7 +36,7 @@ namespace vrel::thread::thread_internal {
 
 // What a thread running `F` hands back: its value, or `Unit` when it returns nothing.
 template <class F>
-using Output = panic_unwind::try_call_internal::Output<std::invoke_result_t<F&>>;
+using Output = panicking::try_call_internal::Output<std::invoke_result_t<F&>>;
 
 // The record a scope shares with the threads spawned in it.
 //   num_running_threads  threads spawned in the scope that have not finished their closure;
@@ -87,7 +87,7 @@ class Packet {
     const bool unhandled_panic = result->is_err();
     if (std::is_trivially_destructible_v<T> && !unhandled_panic) return;
     // The value's or the payload's destructor is the program's code.
-    auto r = panic_unwind::try_call([this] { (void)result.take(); });
+    auto r = panicking::try_call([this] { (void)result.take(); });
     if (VREL_UNLIKELY(r.is_err())) result_panicked_on_drop();
     if (unhandled_panic && scope.is_some()) (*scope)->mark_panicked();
   }
@@ -141,7 +141,7 @@ io::Result<JoinInner<Output<F>>> spawn_unchecked(Option<String> name, Option<usi
     enter(std::move(their_thread), std::move(output_capture));
     // The closure is destroyed inside the boundary, as part of running it, so that nothing it
     // holds outlives the thread's end as the scope sees it.
-    their_packet->result = panic_unwind::try_call([&f]() -> T {
+    their_packet->result = panicking::try_call([&f]() -> T {
       Option<Fn> run = f.take();
       if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
         (*run)();

@@ -4,7 +4,7 @@
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/panicking.h"
 
-namespace vrel::thread::local_internal {
+namespace vrel::thread::thread_internal {
 
 void panic_access_error(const char* file, usize file_len, u32 line, u32 col) {
   Location loc = Location::internal_constructor(Str::from_raw_parts(file, file_len), line, col);
@@ -13,7 +13,7 @@ void panic_access_error(const char* file, usize file_len, u32 line, u32 col) {
                         &fmt::erased<fmt::Debug, AccessError>, loc);
 }
 
-}  // namespace vrel::thread::local_internal
+}  // namespace vrel::thread::thread_internal
 
 namespace vrel::fmt {
 

@@ -43,7 +43,7 @@ struct AccessError {
   constexpr bool operator==(const AccessError&) const = default;
 };
 
-namespace local_internal {
+namespace thread_internal {
 // The caller's position, computed at compile time. (A plain `Location` default argument is
 // built at run time by some compilers, measuring the file name on every access; `with` sits
 // on hot paths and must cost no more than the access itself.)
@@ -56,7 +56,7 @@ struct CallerLocation {
 // the given position. (Taken apart so that the hot path never stores a `Location`: its
 // constant pieces travel in registers into the cold call.)
 [[noreturn]] VREL_COLD VREL_API void panic_access_error(const char* file, usize file_len, u32 line, u32 col);
-}  // namespace local_internal
+}  // namespace thread_internal
 
 template <class T>
 class LocalKey {
@@ -71,10 +71,10 @@ class LocalKey {
 
   // f(value); panics when the value is unavailable.
   template <class F>
-  VREL_INLINE decltype(auto) with(F&& f, local_internal::CallerLocation caller = {}) const {
+  VREL_INLINE decltype(auto) with(F&& f, thread_internal::CallerLocation caller = {}) const {
     T* value = inner_();
     if (VREL_UNLIKELY(value == nullptr))
-      local_internal::panic_access_error(caller.loc.file().data(), caller.loc.file().len(), caller.loc.line(),
+      thread_internal::panic_access_error(caller.loc.file().data(), caller.loc.file().len(), caller.loc.line(),
                                          caller.loc.column());
     return std::forward<F>(f)(*value);
   }

@@ -175,10 +175,10 @@ TEST(Pipe, EndsAreCloseOnExecAndRead2DrainsBoth) {
   std::thread writer([wa = std::move(a.write), wb = std::move(b.write)]() mutable {
     const std::string half(BIG / 2, 'x');
     const Slice<u8> h(reinterpret_cast<const u8*>(half.data()), half.size());
-    io::write_internal::write_all(wa, h).unwrap();
-    io::write_internal::write_all(wb, Str("half").as_bytes()).unwrap();
-    io::write_internal::write_all(wa, h).unwrap();
-    io::write_internal::write_all(wb, Str(" done").as_bytes()).unwrap();
+    io::io_internal::write_all_loop(wa, h).unwrap();
+    io::io_internal::write_all_loop(wb, Str("half").as_bytes()).unwrap();
+    io::io_internal::write_all_loop(wa, h).unwrap();
+    io::io_internal::write_all_loop(wb, Str(" done").as_bytes()).unwrap();
   });
   Vec<u8> va, vb;
   read2(std::move(a.read), va, std::move(b.read), vb).unwrap();

@@ -7,7 +7,7 @@
 #include "vrel/alloc/collections/btree/node.h"
 #include "vrel/core/types.h"
 
-namespace vrel::btree_internal {
+namespace vrel::collections::btree_internal {
 
 struct Inspect {
   template <class K, class V, class C>
@@ -69,4 +69,4 @@ const char* check_invariants(const collections::BTreeMap<K, V, C>& m) {
   return nullptr;
 }
 
-}  // namespace vrel::btree_internal
+}  // namespace vrel::collections::btree_internal

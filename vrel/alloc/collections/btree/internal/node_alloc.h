@@ -7,7 +7,7 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
 
-namespace vrel::btree_internal {
+namespace vrel::collections::btree_internal {
 
 template <class Node>
 VREL_INLINE void* allocate_node() noexcept {
@@ -22,4 +22,4 @@ VREL_INLINE void deallocate_node(Node* n) noexcept {
   alloc::Global::deallocate(n, alloc::Layout::of<Node>());
 }
 
-}  // namespace vrel::btree_internal
+}  // namespace vrel::collections::btree_internal

@@ -10,7 +10,7 @@
 
 #include <bit>
 
-namespace vrel::collections::hash_table_internal {
+namespace vrel::collections::hash_map_internal {
 
 struct Inspect {
   template <class K, class V, class S>
@@ -55,4 +55,4 @@ const char* check_map(const HashMap<K, V, S>& m) {
   return check_table(Inspect::table(m), [&](const Bucket<K, V>& b) { return hash::hash_one(m.hasher(), b.key); });
 }
 
-}  // namespace vrel::collections::hash_table_internal
+}  // namespace vrel::collections::hash_map_internal

@@ -20,7 +20,7 @@
 #error "the hash table scans its control bytes with SSE2"
 #endif
 
-namespace vrel::collections::hash_table_internal {
+namespace vrel::collections::hash_map_internal {
 
 inline constexpr usize GROUP_WIDTH = 16;
 inline constexpr u8 EMPTY = 0xFF;
@@ -87,4 +87,4 @@ class Group {
 alignas(GROUP_WIDTH) inline constexpr u8 EMPTY_GROUP[GROUP_WIDTH] = {
     EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY};
 
-}  // namespace vrel::collections::hash_table_internal
+}  // namespace vrel::collections::hash_map_internal

@@ -122,7 +122,7 @@ Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
   usize i = 0;
   for (;;) {
     const u8 digit = div_rem_upto_16(mant, scale, scale2, scale4, scale8);
-    float_internal::at(buf, i++) = static_cast<u8>('0' + digit);
+    num_internal::at(buf, i++) = static_cast<u8>('0' + digit);
     // Stop as soon as the digits so far (or one more in the last place) lie in the interval.
     down = below(mant, minus);
     Big32x40 upper = mant.clone();
@@ -143,7 +143,7 @@ Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
   if (round) {
     Option<u8> c = round_up(SliceMut<u8>(buf.data(), i));
     if (c.is_some()) {
-      float_internal::at(buf, i++) = *c;
+      num_internal::at(buf, i++) = *c;
       k += 1;
     }
   }
@@ -195,11 +195,11 @@ Digits format_exact(const Decoded& d, SliceMut<u8> buf, i16 limit) {
     for (usize i = 0; i < len; ++i) {
       if (mant.is_zero()) {
         // Exact: the rest are zeros and there is nothing to round.
-        for (usize j = i; j < len; ++j) float_internal::at(buf, j) = '0';
+        for (usize j = i; j < len; ++j) num_internal::at(buf, j) = '0';
         return Digits{len, static_cast<i16>(k)};
       }
       const u8 digit = div_rem_upto_16(mant, scale, scale2, scale4, scale8);
-      float_internal::at(buf, i) = static_cast<u8>('0' + digit);
+      num_internal::at(buf, i) = static_cast<u8>('0' + digit);
       mant.mul_small(10);
     }
   }
@@ -209,11 +209,11 @@ Digits format_exact(const Decoded& d, SliceMut<u8> buf, i16 limit) {
   scale.mul_small(5);
   const strong_ordering order = mant.cmp(scale);
   if (order == strong_ordering::greater ||
-      (order == strong_ordering::equal && (len == 0 || (float_internal::at(buf, len - 1) & 1) == 1))) {
+      (order == strong_ordering::equal && (len == 0 || (num_internal::at(buf, len - 1) & 1) == 1))) {
     Option<u8> c = round_up(SliceMut<u8>(buf.data(), len));
     if (c.is_some()) {
       k += 1;
-      if (k > limit && len < buf.len()) float_internal::at(buf, len++) = *c;
+      if (k > limit && len < buf.len()) num_internal::at(buf, len++) = *c;
     }
   }
   return Digits{len, static_cast<i16>(k)};

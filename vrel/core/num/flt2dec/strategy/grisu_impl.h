@@ -21,7 +21,7 @@ VREL_INLINE CachedPower cached_power_inline(i16 gamma) {
   const i32 n = (static_cast<i32>(gamma) - offset) * range;
   const i32 idx = n >= 0 ? n / domain : (n - domain + 1) / domain;  // floor division
   // (A negative index wraps to a huge one, so it fails the bounds check as well.)
-  const CachedPow10& row = float_internal::at(const_cast<CachedPow10(&)[81]>(CACHED_POW10), static_cast<usize>(static_cast<isize>(idx)));
+  const CachedPow10& row = num_internal::at(const_cast<CachedPow10(&)[81]>(CACHED_POW10), static_cast<usize>(static_cast<isize>(idx)));
   return CachedPower{row.k, Fp{row.f, row.e}};
 }
 // The ten decimal digits of x, leading zeros included. Constant divisors only: two independent
@@ -52,7 +52,7 @@ VREL_INLINE Option<Digits> round_and_weed(SliceMut<u8> buf, usize len, i16 exp, 
 
   u64 w = remainder;
   {
-    u8& last = float_internal::at(buf, len - 1);
+    u8& last = num_internal::at(buf, len - 1);
     while (w < plus1v_up && threshold - w >= ten_kappa &&
            (w + ten_kappa < plus1v_up || plus1v_up - w >= w + ten_kappa - plus1v_up)) {
       last -= 1;
@@ -81,7 +81,7 @@ VREL_INLINE Option<Digits> possibly_round(SliceMut<u8> buf, usize len, i16 exp, 
     if (c.is_some()) {
       exp += 1;
       // The carry adds a digit only where a digit may stand.
-      if (exp > limit && len < buf.len()) float_internal::at(buf, len++) = *c;
+      if (exp > limit && len < buf.len()) num_internal::at(buf, len++) = *c;
     }
     return Digits{len, exp};
   }
@@ -135,7 +135,7 @@ VREL_INLINE Option<Digits> shortest_opt(const Decoded& d, SliceMut<u8> buf) {
     const u32 ten_kappa = POW10[top.kappa - i];
     prefix = prefix * 10 + q;
     const u32 r = plus1int - prefix * ten_kappa;
-    float_internal::at(buf, i++) = static_cast<u8>('0' + q);
+    num_internal::at(buf, i++) = static_cast<u8>('0' + q);
     const u64 plus1rem = (u64(r) << e) + plus1frac;
     if (plus1rem < delta1)
       return round_and_weed(buf, i, exp, plus1rem, delta1, plus1 - v.f, u64(ten_kappa) << e, 1);
@@ -152,7 +152,7 @@ VREL_INLINE Option<Digits> shortest_opt(const Decoded& d, SliceMut<u8> buf) {
     ulp *= 10;
     const u64 q = rem >> e;
     const u64 r = rem & mask;
-    float_internal::at(buf, i++) = static_cast<u8>('0' + q);
+    num_internal::at(buf, i++) = static_cast<u8>('0' + q);
     if (r < threshold) return round_and_weed(buf, i, exp, r, threshold, (plus1 - v.f) * ulp, u64(1) << e, ulp);
     rem = r;
   }
@@ -193,7 +193,7 @@ VREL_INLINE Option<Digits> exact_opt(const Decoded& d, SliceMut<u8> buf, i16 lim
     const u32 q = *next++;
     const u32 ten_kappa = POW10[top.kappa - i];
     prefix = prefix * 10 + q;
-    float_internal::at(buf, i++) = static_cast<u8>('0' + q);
+    num_internal::at(buf, i++) = static_cast<u8>('0' + q);
     if (i == len) {
       const u32 r = vint - prefix * ten_kappa;
       const u64 vrem = (u64(r) << e) + vfrac;
@@ -210,7 +210,7 @@ VREL_INLINE Option<Digits> exact_opt(const Decoded& d, SliceMut<u8> buf, i16 lim
     err *= 10;
     const u64 q = rem >> e;
     const u64 r = rem & mask;
-    float_internal::at(buf, i++) = static_cast<u8>('0' + q);
+    num_internal::at(buf, i++) = static_cast<u8>('0' + q);
     if (i == len) return possibly_round(buf, len, exp, limit, r, u64(1) << e, err);
     rem = r;
   }

@@ -15,7 +15,7 @@ inline void sift_down(T* v, usize len, usize node, F& is_less) {
     if (child >= len) return;
     if (child + 1 < len && is_less(v[child], v[child + 1])) ++child;
     if (!is_less(v[node], v[child])) return;
-    relocate_internal::swap(&v[node], &v[child]);
+    sort_internal::swap(&v[node], &v[child]);
     node = child;
   }
 }
@@ -24,7 +24,7 @@ template <class T, class F>
 void heapsort(T* v, usize len, F& is_less) {
   for (usize i = len / 2; i-- > 0;) sift_down(v, len, i, is_less);
   for (usize i = len; i-- > 1;) {
-    relocate_internal::swap(&v[0], &v[i]);
+    sort_internal::swap(&v[0], &v[i]);
     sift_down(v, i, 0, is_less);
   }
 }

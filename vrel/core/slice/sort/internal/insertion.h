@@ -13,8 +13,8 @@
 
 namespace vrel::sort_internal {
 
-using relocate_internal::relocate;
-using relocate_internal::Slot;
+using sort_internal::relocate;
+using sort_internal::Slot;
 
 template <class T>
 struct InsertionHole {

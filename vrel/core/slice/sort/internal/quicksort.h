@@ -24,7 +24,7 @@
 
 namespace vrel::sort_internal {
 
-using relocate_internal::swap;
+using sort_internal::swap;
 
 inline constexpr usize MAX_INSERTION = 20;             // at most this long: insertion sort
 inline constexpr usize SHORTEST_MEDIAN_OF_MEDIANS = 50;  // from here: pivot from nine candidates
@@ -340,7 +340,7 @@ void recurse(T* v, usize len, F& is_less, const T* pred, u32 limit, Probe& probe
 
 template <class T, class F, class Probe = NoProbe>
 void quicksort(T* v, usize len, F& is_less, Probe&& probe = {}) {
-  static_assert(relocate_internal::RELOCATABLE<T>, "sorted elements must move without throwing");
+  static_assert(sort_internal::RELOCATABLE<T>, "sorted elements must move without throwing");
   if (len < 2) return;
   u32 limit = static_cast<u32>(std::bit_width(len));
   recurse(v, len, is_less, static_cast<const T*>(nullptr), limit, probe);

@@ -141,7 +141,7 @@ struct PreExecTable {
 };
 using PreExecHook = BoxDyn<PreExecTable>;
 
-namespace pre_exec_internal {
+namespace process_internal {
 template <class F>
 void drop(void* p) {
   static_cast<F*>(p)->~F();
@@ -152,14 +152,14 @@ io::Result<Unit> call(void* p) {
 }
 template <class F>
 inline constexpr PreExecTable TABLE = {&drop<F>, sizeof(F), alignof(F), &call<F>};
-}  // namespace pre_exec_internal
+}  // namespace process_internal
 
 // A hook from any callable returning `io::Result<Unit>`.
 template <class F>
 PreExecHook make_pre_exec_hook(F f) {
   static_assert(std::is_same_v<std::invoke_result_t<F&>, io::Result<Unit>>,
                 "a pre-exec hook returns io::Result<Unit>");
-  return PreExecHook::from(Box<F>::make(std::move(f)), &pre_exec_internal::TABLE<F>);
+  return PreExecHook::from(Box<F>::make(std::move(f)), &process_internal::TABLE<F>);
 }
 
 // ---- the command ----------------------------------------------------------------------------

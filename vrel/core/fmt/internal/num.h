@@ -12,7 +12,7 @@
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
 
-namespace vrel::fmt::num_internal {
+namespace vrel::fmt::fmt_internal {
 
 inline constexpr usize DEC_BUF_LEN = 39;
 inline constexpr usize RADIX_BUF_LEN = 128;
@@ -82,4 +82,4 @@ Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f);
 Result exp_u64(u64 n, bool is_nonnegative, bool upper, Formatter& f);
 Result exp_u128(u128 n, bool is_nonnegative, bool upper, Formatter& f);
 
-}  // namespace vrel::fmt::num_internal
+}  // namespace vrel::fmt::fmt_internal

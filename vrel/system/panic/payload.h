@@ -18,6 +18,7 @@
 //                        an owned empty value in its place.
 #pragma once
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/alloc/string.h"
 #include "vrel/core/any.h"
 #include "vrel/core/fmt/arguments.h"
@@ -26,7 +27,6 @@
 #include "vrel/core/panic/box_me_up.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
-#include "vrel/panic_unwind/any_box.h"
 
 #include <utility>
 

@@ -24,8 +24,8 @@
 #include "vrel/core/panic/location.h"
 #include "vrel/core/panic/panic_info.h"
 #include "vrel/core/types.h"
-#include "vrel/system/panicking/count.h"
-#include "vrel/system/panicking/payload.h"
+#include "vrel/system/panic/count.h"
+#include "vrel/system/panic/payload.h"
 
 #include <type_traits>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "vrel/system/panicking/payload.h"
+#include "vrel/system/panic/payload.h"
 
 #include "vrel/core/fmt/write.h"
 #include "vrel/system/process/process.h"

@@ -1,4 +1,4 @@
-#include "vrel/system/panicking/count.h"
+#include "vrel/system/panic/count.h"
 
 namespace vrel::panicking::count_internal {
 

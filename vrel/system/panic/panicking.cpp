@@ -1,15 +1,16 @@
-// The panic handler, the hook and its lock, the default report, and the catch side of a panic.
-#include "vrel/system/panicking.h"
+// The panic handler, the default report, and the catch side of a panic.
+#include "vrel/system/panic/panicking.h"
 
 #include "vrel/alloc/string.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
+#include "vrel/core/fmt/primitives.h"
 #include "vrel/core/fmt/write.h"
 #include "vrel/panic_unwind/panic_runtime.h"
 #include "vrel/system/io/capture.h"
+#include "vrel/system/panic/internal/hook.h"
 #include "vrel/system/panic/panic.h"
 #include "vrel/system/process/process.h"
-#include "vrel/system/sync/static_rwlock.h"
 #include "vrel/system/sys_common/backtrace.h"
 #include "vrel/system/sys_common/thread_info.h"
 #include "vrel/system/sys_common/util.h"
@@ -19,17 +20,6 @@
 namespace vrel::panicking {
 
 namespace {
-
-// HOOK: Default while `table` is null; otherwise the custom hook, owned here. Guarded by
-// HOOK_LOCK: read-locked while a hook runs (so hooks run concurrently), write-locked only for
-// the swap itself. A plain pair rather than a `Hook`, so nothing destroys it at process exit
-// while another thread may still be panicking.
-struct RawHook {
-  void* data;
-  const panic::HookTable* table;
-};
-constinit RawHook HOOK{nullptr, nullptr};
-constinit sync::StaticRWLock HOOK_LOCK;
 
 // FIRST_PANIC: true until the first report that printed the backtrace hint.
 constinit std::atomic<bool> FIRST_PANIC{true};
@@ -46,10 +36,6 @@ struct ReportTail {
                                                           what);
   process::abort();
 }
-
-void call_default_hook(void*, const PanicInfo* info) { default_hook(*info); }
-void drop_nothing(void*) {}
-constexpr panic::HookTable DEFAULT_HOOK_TABLE = {&drop_nothing, 0, 1, &call_default_hook};
 
 }  // namespace
 
@@ -75,6 +61,13 @@ struct vrel::fmt::Display<vrel::panicking::ReportTail> {
 };
 
 namespace vrel::panicking {
+
+// ---- the hook's slot --------------------------------------------------------------------
+
+namespace hook_internal {
+constinit RawHook HOOK{nullptr, nullptr};
+constinit sync::StaticRWLock HOOK_LOCK;
+}  // namespace hook_internal
 
 // ---- the report ------------------------------------------------------------------------
 
@@ -132,41 +125,6 @@ RawAnyBox try_cleanup(void* exception) {
 
 }  // namespace vrel::panicking
 
-// ---- the hook --------------------------------------------------------------------------
-
-namespace vrel::panic {
-
-void set_hook(Hook hook, Location loc) {
-  if (VREL_UNLIKELY(panicking::panicking()))
-    panicking::begin_panic(Str("cannot modify the panic hook from a panicking thread"), loc);
-  const Hook::Raw next = hook.into_raw();
-  panicking::RawHook old;
-  {
-    auto guard = panicking::HOOK_LOCK.write(loc);
-    old = panicking::HOOK;
-    panicking::HOOK = {next.data, next.table};
-  }
-  // The old hook may run arbitrary code on release: outside the lock.
-  if (old.table != nullptr) Hook::from_raw(old.data, old.table);
-}
-
-Hook take_hook(Location loc) {
-  if (VREL_UNLIKELY(panicking::panicking()))
-    panicking::begin_panic(Str("cannot modify the panic hook from a panicking thread"), loc);
-  panicking::RawHook old;
-  {
-    auto guard = panicking::HOOK_LOCK.write(loc);
-    old = panicking::HOOK;
-    panicking::HOOK = {nullptr, nullptr};
-  }
-  if (old.table == nullptr) return Hook::from_raw(reinterpret_cast<void*>(1), &panicking::DEFAULT_HOOK_TABLE);
-  return Hook::from_raw(old.data, old.table);
-}
-
-void resume_unwind(AnyBox payload) { panicking::vrel_panic_without_hook(std::move(payload)); }
-
-}  // namespace vrel::panic
-
 // ---- fixed-name entry points -----------------------------------------------------------
 
 using namespace vrel;
@@ -208,6 +166,7 @@ void vrel_panic_with_hook(BoxMeUp* payload, const fmt::Arguments* message, const
   if (VREL_UNLIKELY(panics > 2)) abort_double_panic("processing panic");
 
   {
+    using namespace hook_internal;
     PanicInfo info(message, *location);
     auto guard = HOOK_LOCK.read(*location);
     info.set_payload(payload->get());
@@ -227,4 +186,8 @@ void vrel_panic_with_hook(BoxMeUp* payload, const fmt::Arguments* message, const
 void vrel_panic(BoxMeUp* payload) {
   const u32 code = __vrel_start_panic(payload);
   sys_common::util::abort<"failed to initiate panic, error {}">(code);
+}
+
+void __vrel_fatal_runtime_error(const char* message, usize len) noexcept {
+  sys_common::util::abort<"{}">(Str::from_raw_parts(message, len));
 }

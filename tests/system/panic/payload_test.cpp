@@ -2,7 +2,7 @@
 #include "vrel/alloc/string.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
-#include "vrel/system/panicking/payload.h"
+#include "vrel/system/panic/payload.h"
 
 #include <gtest/gtest.h>
 

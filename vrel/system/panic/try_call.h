@@ -1,6 +1,6 @@
 // `try_call`: runs a callable and catches a panic that unwinds out of it.
 //
-//   vrel::Result<int, vrel::AnyBox> r = vrel::panic_unwind::try_call([&] { return risky(); });
+//   vrel::Result<int, vrel::AnyBox> r = vrel::panicking::try_call([&] { return risky(); });
 //   if (r.is_err()) { const vrel::Str* msg = r.unwrap_err_unchecked().downcast_ref<vrel::Str>(); }
 //
 // The result is the callable's value (`Unit` for a callable that returns nothing), or the
@@ -12,28 +12,18 @@
 // exceptions"). When nothing panics, the cost is the call through the catch frame.
 #pragma once
 
+#include "vrel/alloc/any_box.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/box_me_up.h"
 #include "vrel/core/result.h"
 #include "vrel/core/types.h"
-#include "vrel/panic_unwind/any_box.h"
+#include "vrel/panic_unwind/panic_runtime.h"
 
 #include <new>
 #include <type_traits>
 #include <utility>
 
-extern "C" {
-// The catch frame (see catch.S): body(data), then 0; or, when a panic unwinds out of body,
-// on_catch(data, exception) and 1.
-// (Called through the global offset table where the compiler allows it, without the
-// procedure-linkage stub: the normal path of every catch costs one jump less.)
-#if defined(__GNUC__) && !defined(__clang__)
-[[gnu::noplt]]
-#endif
-VREL_API int __vrel_try(void (*body)(void* data), void* data, void (*on_catch)(void* data, void* exception));
-}
-
-namespace vrel::panic_unwind {
+namespace vrel::panicking {
 
 // The catch path's one exit: the payload of the exception object that a catch point received,
 // with the panic counted as over on this thread (`panicking::try_cleanup`).
@@ -110,4 +100,4 @@ auto try_call(F&& f) -> Result<try_call_internal::Output<std::invoke_result_t<F&
   return Err(AnyBox::from_raw(frame.payload));
 }
 
-}  // namespace vrel::panic_unwind
+}  // namespace vrel::panicking
