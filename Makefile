@@ -51,7 +51,11 @@ bench: deps
 	@bash tools/setup_deps.sh bench
 	cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVREL_BENCH=ON -DVREL_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b $(BENCH_ARGS) || exit 1; done
+	@rm -rf $(BENCH_BUILD)/results && mkdir -p $(BENCH_BUILD)/results
+	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; \
+	  $$b --benchmark_out=$(BENCH_BUILD)/results/$$(basename $$b).json --benchmark_out_format=json $(BENCH_ARGS) || exit 1; done
+	@echo "== vrel/peer ratios (below 1: vrel took less time)"
+	@python3 tools/bench_table.py $(BENCH_BUILD)/results/*.json
 
 # libFuzzer targets; FUZZ_SECONDS per target (default 60).
 FUZZ_SECONDS ?= 60

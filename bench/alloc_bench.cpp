@@ -28,7 +28,7 @@ void BM_vrel_vec_push(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_vrel_vec_push)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vrel_vec_push)->Name("BM_vec_push_growing/vrel")->Unit(benchmark::kMillisecond);
 
 void BM_peer_std_vector_push_back(benchmark::State& state) {
   for (auto _ : state) {
@@ -38,7 +38,7 @@ void BM_peer_std_vector_push_back(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_peer_std_vector_push_back)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_std_vector_push_back)->Name("BM_vec_push_growing/std_vector")->Unit(benchmark::kMillisecond);
 
 // Refilling a buffer that already has room: growth is taken out, so what is left is the push
 // itself (the length check, the element store and the length update).
@@ -53,7 +53,7 @@ void BM_vrel_vec_push_reserved(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_vrel_vec_push_reserved)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vrel_vec_push_reserved)->Name("BM_vec_push_reserved/vrel")->Unit(benchmark::kMicrosecond);
 
 void BM_peer_std_vector_push_back_reserved(benchmark::State& state) {
   std::vector<uint64_t> v;
@@ -65,7 +65,7 @@ void BM_peer_std_vector_push_back_reserved(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_peer_std_vector_push_back_reserved)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_peer_std_vector_push_back_reserved)->Name("BM_vec_push_reserved/std_vector")->Unit(benchmark::kMicrosecond);
 
 // The same refill through a reference, as when the array is a member of something else: the
 // array's words stay in memory and every push writes its length back.
@@ -89,7 +89,7 @@ void BM_vrel_vec_push_reserved_by_reference(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_vrel_vec_push_reserved_by_reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vrel_vec_push_reserved_by_reference)->Name("BM_vec_push_reserved_by_reference/vrel")->Unit(benchmark::kMicrosecond);
 
 void BM_peer_std_vector_push_back_reserved_by_reference(benchmark::State& state) {
   std::vector<uint64_t> v;
@@ -100,7 +100,7 @@ void BM_peer_std_vector_push_back_reserved_by_reference(benchmark::State& state)
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_peer_std_vector_push_back_reserved_by_reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_peer_std_vector_push_back_reserved_by_reference)->Name("BM_vec_push_reserved_by_reference/std_vector")->Unit(benchmark::kMicrosecond);
 
 // One ASCII character at a time into a string with room for all of them.
 void BM_vrel_string_push_reserved(benchmark::State& state) {
@@ -112,7 +112,7 @@ void BM_vrel_string_push_reserved(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_vrel_string_push_reserved)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_vrel_string_push_reserved)->Name("BM_string_push_reserved/vrel")->Unit(benchmark::kMicrosecond);
 
 void BM_peer_std_string_push_back_reserved(benchmark::State& state) {
   std::string s;
@@ -124,7 +124,7 @@ void BM_peer_std_string_push_back_reserved(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_peer_std_string_push_back_reserved)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_peer_std_string_push_back_reserved)->Name("BM_string_push_reserved/std_string")->Unit(benchmark::kMicrosecond);
 
 // Pieces of 1 to 8 bytes, cycled.
 const char* const WORDS[] = {"a", "to", "the", "of it", "vrel ", "buffer", "strings", "appends!"};
@@ -138,7 +138,7 @@ void BM_vrel_string_push_str(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_vrel_string_push_str)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vrel_string_push_str)->Name("BM_string_push_str_growing/vrel")->Unit(benchmark::kMillisecond);
 
 void BM_peer_std_string_append(benchmark::State& state) {
   for (auto _ : state) {
@@ -148,7 +148,7 @@ void BM_peer_std_string_append(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_peer_std_string_append)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_std_string_append)->Name("BM_string_push_str_growing/std_string")->Unit(benchmark::kMillisecond);
 
 // Two texts: short (the result fits libstdc++'s in-place buffer of 15 bytes, so the peer does
 // not allocate at all) and medium (both sides allocate).
@@ -169,8 +169,8 @@ void BM_vrel_format_two_texts(benchmark::State& state) {
     benchmark::DoNotOptimize(s.as_ptr());
   }
 }
-BENCHMARK(BM_vrel_format_two_texts<false>)->Name("BM_vrel_format_two_texts/short");
-BENCHMARK(BM_vrel_format_two_texts<true>)->Name("BM_vrel_format_two_texts/medium");
+BENCHMARK(BM_vrel_format_two_texts<false>)->Name("BM_format_two_texts/vrel/short");
+BENCHMARK(BM_vrel_format_two_texts<true>)->Name("BM_format_two_texts/vrel/medium");
 
 template <bool MEDIUM>
 void BM_peer_fmtlib_format_two_texts(benchmark::State& state) {
@@ -184,8 +184,8 @@ void BM_peer_fmtlib_format_two_texts(benchmark::State& state) {
     benchmark::DoNotOptimize(s.data());
   }
 }
-BENCHMARK(BM_peer_fmtlib_format_two_texts<false>)->Name("BM_peer_fmtlib_format_two_texts/short");
-BENCHMARK(BM_peer_fmtlib_format_two_texts<true>)->Name("BM_peer_fmtlib_format_two_texts/medium");
+BENCHMARK(BM_peer_fmtlib_format_two_texts<false>)->Name("BM_format_two_texts/fmtlib/short");
+BENCHMARK(BM_peer_fmtlib_format_two_texts<true>)->Name("BM_format_two_texts/fmtlib/medium");
 
 }  // namespace
 

@@ -41,7 +41,7 @@ void BM_vrel_btree_insert(benchmark::State& state) {
     benchmark::DoNotOptimize(m.len());
   }
 }
-BENCHMARK(BM_vrel_btree_insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vrel_btree_insert)->Name("BM_btree_insert/vrel")->Unit(benchmark::kMillisecond);
 
 void BM_peer_std_map_insert(benchmark::State& state) {
   for (auto _ : state) {
@@ -50,7 +50,7 @@ void BM_peer_std_map_insert(benchmark::State& state) {
     benchmark::DoNotOptimize(m.size());
   }
 }
-BENCHMARK(BM_peer_std_map_insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_std_map_insert)->Name("BM_btree_insert/std_map")->Unit(benchmark::kMillisecond);
 
 void BM_peer_absl_btree_insert(benchmark::State& state) {
   for (auto _ : state) {
@@ -59,7 +59,7 @@ void BM_peer_absl_btree_insert(benchmark::State& state) {
     benchmark::DoNotOptimize(m.size());
   }
 }
-BENCHMARK(BM_peer_absl_btree_insert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_absl_btree_insert)->Name("BM_btree_insert/absl_btree_map")->Unit(benchmark::kMillisecond);
 
 void BM_vrel_btree_lookup(benchmark::State& state) {
   vrel::collections::BTreeMap<u64, u64> m;
@@ -70,7 +70,7 @@ void BM_vrel_btree_lookup(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_vrel_btree_lookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vrel_btree_lookup)->Name("BM_btree_lookup/vrel")->Unit(benchmark::kMillisecond);
 
 void BM_peer_std_map_lookup(benchmark::State& state) {
   std::map<u64, u64> m;
@@ -81,7 +81,7 @@ void BM_peer_std_map_lookup(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_peer_std_map_lookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_std_map_lookup)->Name("BM_btree_lookup/std_map")->Unit(benchmark::kMillisecond);
 
 void BM_peer_absl_btree_lookup(benchmark::State& state) {
   absl::btree_map<u64, u64> m;
@@ -92,7 +92,7 @@ void BM_peer_absl_btree_lookup(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_peer_absl_btree_lookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_absl_btree_lookup)->Name("BM_btree_lookup/absl_btree_map")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

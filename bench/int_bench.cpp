@@ -65,7 +65,7 @@ void BM_vrel_u64_write(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.as_str().data());
   }
 }
-BENCHMARK(BM_vrel_u64_write);
+BENCHMARK(BM_vrel_u64_write)->Name("BM_u64_render/vrel_write");
 
 void BM_vrel_u64_display(benchmark::State& state) {
   const std::vector<u64>& v = values64();
@@ -78,7 +78,7 @@ void BM_vrel_u64_display(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.as_str().data());
   }
 }
-BENCHMARK(BM_vrel_u64_display);
+BENCHMARK(BM_vrel_u64_display)->Name("BM_u64_render/vrel_display");
 
 void BM_peer_fmtlib_u64_format_to(benchmark::State& state) {
   const std::vector<u64>& v = values64();
@@ -90,7 +90,7 @@ void BM_peer_fmtlib_u64_format_to(benchmark::State& state) {
     benchmark::DoNotOptimize(buf);
   }
 }
-BENCHMARK(BM_peer_fmtlib_u64_format_to);
+BENCHMARK(BM_peer_fmtlib_u64_format_to)->Name("BM_u64_render/fmtlib_format_to");
 
 void BM_peer_to_chars_u64(benchmark::State& state) {
   const std::vector<u64>& v = values64();
@@ -102,7 +102,7 @@ void BM_peer_to_chars_u64(benchmark::State& state) {
     benchmark::DoNotOptimize(buf);
   }
 }
-BENCHMARK(BM_peer_to_chars_u64);
+BENCHMARK(BM_peer_to_chars_u64)->Name("BM_u64_render/to_chars");
 
 // u128 rendering.
 
@@ -116,7 +116,7 @@ void BM_vrel_u128_write(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.as_str().data());
   }
 }
-BENCHMARK(BM_vrel_u128_write);
+BENCHMARK(BM_vrel_u128_write)->Name("BM_u128_render/vrel_write");
 
 void BM_peer_fmtlib_u128_format_to(benchmark::State& state) {
   const std::vector<u128>& v = values128();
@@ -128,7 +128,7 @@ void BM_peer_fmtlib_u128_format_to(benchmark::State& state) {
     benchmark::DoNotOptimize(buf);
   }
 }
-BENCHMARK(BM_peer_fmtlib_u128_format_to);
+BENCHMARK(BM_peer_fmtlib_u128_format_to)->Name("BM_u128_render/fmtlib_format_to");
 
 // u64 parsing.
 
@@ -141,7 +141,7 @@ void BM_vrel_u64_from_str_radix(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
 }
-BENCHMARK(BM_vrel_u64_from_str_radix);
+BENCHMARK(BM_vrel_u64_from_str_radix)->Name("BM_u64_parse/vrel");
 
 void BM_peer_from_chars_u64(benchmark::State& state) {
   const std::vector<std::string>& t = texts64();
@@ -154,7 +154,7 @@ void BM_peer_from_chars_u64(benchmark::State& state) {
     benchmark::DoNotOptimize(x);
   }
 }
-BENCHMARK(BM_peer_from_chars_u64);
+BENCHMARK(BM_peer_from_chars_u64)->Name("BM_u64_parse/from_chars");
 
 }  // namespace
 

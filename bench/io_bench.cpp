@@ -59,7 +59,7 @@ void BM_vrel_filedesc_read_to_end(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_SIZE));
 }
-BENCHMARK(BM_vrel_filedesc_read_to_end)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_vrel_filedesc_read_to_end)->Name("BM_read_to_end_64MiB/vrel")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_peer_glibc_read_loop(benchmark::State& state) {
   const TestFile& f = test_file();
@@ -79,7 +79,7 @@ void BM_peer_glibc_read_loop(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FILE_SIZE));
 }
-BENCHMARK(BM_peer_glibc_read_loop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_peer_glibc_read_loop)->Name("BM_read_to_end_64MiB/read_loop")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

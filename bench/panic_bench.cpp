@@ -110,10 +110,10 @@ void Unwind10_resume_unwind(benchmark::State& state) { Unwind10_vrel<&raise_resu
 
 }  // namespace
 
-BENCHMARK(Sum100_direct);
-BENCHMARK(Sum100_catch_unwind);
-BENCHMARK(Sum100_catch_unwind_forwarding);
-BENCHMARK(Unwind10_cxx_throw);
-BENCHMARK(Unwind10_panic);
-BENCHMARK(Unwind10_resume_unwind);
+BENCHMARK(Sum100_direct)->Name("BM_sum100/direct_call");
+BENCHMARK(Sum100_catch_unwind)->Name("BM_sum100/vrel_catch_unwind");
+BENCHMARK(Sum100_catch_unwind_forwarding)->Name("BM_sum100/vrel_catch_unwind_forwarding");
+BENCHMARK(Unwind10_cxx_throw)->Name("BM_unwind10/cxx_throw");
+BENCHMARK(Unwind10_panic)->Name("BM_unwind10/vrel_panic");
+BENCHMARK(Unwind10_resume_unwind)->Name("BM_unwind10/vrel_resume_unwind");
 BENCHMARK_MAIN();

@@ -71,11 +71,11 @@ void BM_peer_std_stable_sort(benchmark::State& s) {
 }
 
 // Argument: 0 random, 1 sorted, 2 reversed.
-BENCHMARK(BM_vrel_sort_unstable)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_peer_pdqsort)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_peer_std_sort)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_vrel_sort)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_peer_std_stable_sort)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vrel_sort_unstable)->Name("BM_sort_unstable/vrel")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_pdqsort)->Name("BM_sort_unstable/pdqsort")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_std_sort)->Name("BM_sort_unstable/std_sort")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_vrel_sort)->Name("BM_sort_stable/vrel")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_peer_std_stable_sort)->Name("BM_sort_stable/std_stable_sort")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

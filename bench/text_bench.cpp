@@ -115,18 +115,18 @@ void icu_from_utf16(benchmark::State& st, const std::string& text) {
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * u.size()));
 }
 
-BENCHMARK_CAPTURE(vrel_lower, ascii, ascii());
-BENCHMARK_CAPTURE(icu_lower, ascii, ascii());
-BENCHMARK_CAPTURE(vrel_lower, greek, greek());
-BENCHMARK_CAPTURE(icu_lower, greek, greek());
-BENCHMARK_CAPTURE(vrel_upper, ascii, ascii());
-BENCHMARK_CAPTURE(icu_upper, ascii, ascii());
-BENCHMARK_CAPTURE(vrel_upper, greek, greek());
-BENCHMARK_CAPTURE(icu_upper, greek, greek());
-BENCHMARK_CAPTURE(vrel_from_utf16, ascii, ascii());
-BENCHMARK_CAPTURE(icu_from_utf16, ascii, ascii());
-BENCHMARK_CAPTURE(vrel_from_utf16, greek, greek());
-BENCHMARK_CAPTURE(icu_from_utf16, greek, greek());
+BENCHMARK_CAPTURE(vrel_lower, ascii, ascii())->Name("BM_lower/vrel/ascii");
+BENCHMARK_CAPTURE(icu_lower, ascii, ascii())->Name("BM_lower/icu/ascii");
+BENCHMARK_CAPTURE(vrel_lower, greek, greek())->Name("BM_lower/vrel/greek");
+BENCHMARK_CAPTURE(icu_lower, greek, greek())->Name("BM_lower/icu/greek");
+BENCHMARK_CAPTURE(vrel_upper, ascii, ascii())->Name("BM_upper/vrel/ascii");
+BENCHMARK_CAPTURE(icu_upper, ascii, ascii())->Name("BM_upper/icu/ascii");
+BENCHMARK_CAPTURE(vrel_upper, greek, greek())->Name("BM_upper/vrel/greek");
+BENCHMARK_CAPTURE(icu_upper, greek, greek())->Name("BM_upper/icu/greek");
+BENCHMARK_CAPTURE(vrel_from_utf16, ascii, ascii())->Name("BM_from_utf16/vrel/ascii");
+BENCHMARK_CAPTURE(icu_from_utf16, ascii, ascii())->Name("BM_from_utf16/icu/ascii");
+BENCHMARK_CAPTURE(vrel_from_utf16, greek, greek())->Name("BM_from_utf16/vrel/greek");
+BENCHMARK_CAPTURE(icu_from_utf16, greek, greek())->Name("BM_from_utf16/icu/greek");
 
 }  // namespace
 

@@ -14,7 +14,7 @@ void BM_vrel_instant_now(benchmark::State& state) {
     benchmark::DoNotOptimize(t);
   }
 }
-BENCHMARK(BM_vrel_instant_now);
+BENCHMARK(BM_vrel_instant_now)->Name("BM_instant_now/vrel");
 
 void BM_peer_glibc_clock_gettime_monotonic(benchmark::State& state) {
   for (auto _ : state) {
@@ -23,7 +23,7 @@ void BM_peer_glibc_clock_gettime_monotonic(benchmark::State& state) {
     benchmark::DoNotOptimize(ts);
   }
 }
-BENCHMARK(BM_peer_glibc_clock_gettime_monotonic);
+BENCHMARK(BM_peer_glibc_clock_gettime_monotonic)->Name("BM_instant_now/clock_gettime");
 
 // An elapsed-time measurement: two readings and their difference as a span.
 void BM_vrel_instant_elapsed(benchmark::State& state) {
@@ -33,7 +33,7 @@ void BM_vrel_instant_elapsed(benchmark::State& state) {
     benchmark::DoNotOptimize(d);
   }
 }
-BENCHMARK(BM_vrel_instant_elapsed);
+BENCHMARK(BM_vrel_instant_elapsed)->Name("BM_instant_elapsed/vrel");
 
 void BM_peer_glibc_clock_gettime_elapsed(benchmark::State& state) {
   struct timespec start;
@@ -45,7 +45,7 @@ void BM_peer_glibc_clock_gettime_elapsed(benchmark::State& state) {
     benchmark::DoNotOptimize(ns);
   }
 }
-BENCHMARK(BM_peer_glibc_clock_gettime_elapsed);
+BENCHMARK(BM_peer_glibc_clock_gettime_elapsed)->Name("BM_instant_elapsed/clock_gettime");
 
 }  // namespace
 

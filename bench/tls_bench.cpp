@@ -78,13 +78,13 @@ void BM_peer_cxx_thread_local_read(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_vrel_local_key_with_destructor_increment);
-BENCHMARK(BM_vrel_local_key_lazy_increment);
-BENCHMARK(BM_vrel_local_key_const_increment);
-BENCHMARK(BM_peer_cxx_thread_local_increment);
-BENCHMARK(BM_vrel_local_key_with_destructor_read);
-BENCHMARK(BM_vrel_local_key_lazy_read);
-BENCHMARK(BM_vrel_local_key_const_read);
-BENCHMARK(BM_peer_cxx_thread_local_read);
+BENCHMARK(BM_vrel_local_key_with_destructor_increment)->Name("BM_tls_increment/vrel_with_destructor");
+BENCHMARK(BM_vrel_local_key_lazy_increment)->Name("BM_tls_increment/vrel_lazy");
+BENCHMARK(BM_vrel_local_key_const_increment)->Name("BM_tls_increment/vrel_const");
+BENCHMARK(BM_peer_cxx_thread_local_increment)->Name("BM_tls_increment/cxx_thread_local");
+BENCHMARK(BM_vrel_local_key_with_destructor_read)->Name("BM_tls_read/vrel_with_destructor");
+BENCHMARK(BM_vrel_local_key_lazy_read)->Name("BM_tls_read/vrel_lazy");
+BENCHMARK(BM_vrel_local_key_const_read)->Name("BM_tls_read/vrel_const");
+BENCHMARK(BM_peer_cxx_thread_local_read)->Name("BM_tls_read/cxx_thread_local");
 
 BENCHMARK_MAIN();

@@ -58,8 +58,8 @@ void run(benchmark::State& state, F f) {
   void BM_##name##_ranges(benchmark::State& s) {                                               \
     run(s, [](char32_t c) { return in_ranges(ranges, c); });                                   \
   }                                                                                            \
-  BENCHMARK(BM_##name##_vrel)->Arg(0)->Arg(1);                                                 \
-  BENCHMARK(BM_##name##_ranges)->Arg(0)->Arg(1);
+  BENCHMARK(BM_##name##_vrel)->Name("BM_" #name "/vrel")->Arg(0)->Arg(1);                                                 \
+  BENCHMARK(BM_##name##_ranges)->Name("BM_" #name "/range_search")->Arg(0)->Arg(1);
 
 PAIR(alphabetic, ud::alphabetic::lookup, ucd13::ALPHABETIC)
 PAIR(grapheme_extend, ud::grapheme_extend::lookup, ucd13::GRAPHEME_EXTEND)
@@ -69,8 +69,8 @@ PAIR(uppercase, ud::uppercase::lookup, ucd13::UPPERCASE)
 
 void BM_printable_vrel(benchmark::State& s) { run(s, [](char32_t c) { return vrel::unicode::printable::is_printable(c); }); }
 void BM_printable_ranges(benchmark::State& s) { run(s, [](char32_t c) { return !in_ranges(ucd13::NON_PRINTABLE, c); }); }
-BENCHMARK(BM_printable_vrel)->Arg(0)->Arg(1);
-BENCHMARK(BM_printable_ranges)->Arg(0)->Arg(1);
+BENCHMARK(BM_printable_vrel)->Name("BM_printable/vrel")->Arg(0)->Arg(1);
+BENCHMARK(BM_printable_ranges)->Name("BM_printable/range_search")->Arg(0)->Arg(1);
 
 // Case mapping: the merged table against a binary search of the simple mappings alone (the
 // peer does less: no special casings).
@@ -86,8 +86,8 @@ void BM_to_upper_ranges(benchmark::State& s) {
     return it != e && it->key == c && it->value != c;
   });
 }
-BENCHMARK(BM_to_upper_vrel)->Arg(0)->Arg(1);
-BENCHMARK(BM_to_upper_ranges)->Arg(0)->Arg(1);
+BENCHMARK(BM_to_upper_vrel)->Name("BM_to_upper/vrel")->Arg(0)->Arg(1);
+BENCHMARK(BM_to_upper_ranges)->Name("BM_to_upper/range_search")->Arg(0)->Arg(1);
 
 }  // namespace
 BENCHMARK_MAIN();

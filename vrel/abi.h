@@ -227,6 +227,9 @@ uint32_t __vrel_start_panic(vrel_box_me_up* payload);
 vrel_any_box __vrel_panic_cleanup(void* exception);
 VREL_ABI_NORETURN void __vrel_drop_panic(void);
 VREL_ABI_NORETURN void __vrel_foreign_exception(void);
+/* What the panic runtime needs of the system layer: the fatal runtime error ("fatal runtime
+ * error: " + the len bytes at message + a line feed on descriptor 2, then abort). */
+VREL_ABI_NORETURN void __vrel_fatal_runtime_error(const char* message, size_t len) VREL_ABI_NOEXCEPT;
 
 /* The panic entry of the system layer's own payload holders: raise and unwind (never returns;
  * a failure to start unwinding is a fatal runtime error). */

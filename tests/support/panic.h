@@ -3,6 +3,7 @@
 //   VREL_EXPECT_PANIC(v.remove(7), "removal index (is 7) should be < len (is 3)");         // death test
 //   VREL_EXPECT_PANIC_CAUGHT(parse(""), "cannot parse integer from empty string");         // in process
 //   vrel_test::Caught c = vrel_test::catch_panic([&] { risky(); });   // c.message, c.report
+//   vrel_test::raise_panic("boom");   vrel_test::panics([&] { ... });   vrel_test::panics_with(7, f);
 //
 // `VREL_EXPECT_PANIC` is a death test: the statement runs in a child process, which must end
 // with the panic's report ("panicked at '<message>', ") on standard error. A panic in a
@@ -15,6 +16,13 @@
 // report are both checked, nothing reaches standard error, and destructors between the panic
 // and the statement run as in any caught panic.
 //
+// `raise_panic` raises a panic for real, through the unwinding runtime, with no hook and so no
+// report (the panic is still counted on its thread, and the catch point takes the count back):
+// guards and destructors between it and the catch point run exactly as in a panicking program.
+// `panics` and `panics_with` run a callable inside a catch point, without output capture.
+// `AsIfPanicking` makes this thread count as panicking while it lives (a destructor running
+// during unwinding).
+//
 // GoogleTest's own `catch (...)` around a test body would swallow a panic that escapes the
 // body and end the process with "Vrel panics must be rethrown": a body that may panic must
 // catch it itself, with these.
@@ -24,13 +32,16 @@
 #include "vrel/alloc/string.h"
 #include "vrel/alloc/sync/arc.h"
 #include "vrel/alloc/vec.h"
+#include "vrel/core/str/str.h"
 #include "vrel/system/io/capture.h"
+#include "vrel/system/panic/count.h"
 #include "vrel/system/panic/panic.h"
 #include "vrel/system/sync/mutex.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -66,6 +77,34 @@ Caught catch_panic(F&& f) {
   c.report.assign(reinterpret_cast<const char*>(g->as_ptr()), g->len());
   return c;
 }
+
+// Starts unwinding with `msg` (a `Str` payload) or `code` (an `int` payload); never returns.
+[[noreturn]] inline void raise_panic(vrel::Str msg) { vrel::panic::resume_unwind(vrel::AnyBox::make(msg)); }
+[[noreturn]] inline void raise_panic(int code) { vrel::panic::resume_unwind(vrel::AnyBox::make(code)); }
+
+// Runs `f`; the message of the panic that unwound out of it (`payload_message`), or nothing.
+template <class F>
+std::optional<std::string> panics(F&& f) {
+  auto r = vrel::panic::catch_unwind(std::forward<F>(f));
+  if (r.is_ok()) return std::nullopt;
+  return payload_message(r.unwrap_err_unchecked());
+}
+
+// Runs `f`; true when a panic with the `int` payload `code` unwound out of it.
+template <class F>
+bool panics_with(int code, F&& f) {
+  auto r = vrel::panic::catch_unwind(std::forward<F>(f));
+  if (r.is_ok()) return false;
+  const int* got = r.unwrap_err_unchecked().template downcast_ref<int>();
+  return got != nullptr && *got == code;
+}
+
+struct AsIfPanicking {
+  AsIfPanicking() { vrel::panicking::count_internal::increase(); }
+  ~AsIfPanicking() { vrel::panicking::count_internal::decrease(); }
+  AsIfPanicking(const AsIfPanicking&) = delete;
+  AsIfPanicking& operator=(const AsIfPanicking&) = delete;
+};
 
 // In a death-test child, a panic ends the process once reported, instead of unwinding into
 // GoogleTest's `catch (...)`. Installed once per test program, before any test runs.

@@ -6,7 +6,6 @@
 #include "vrel/system/io/capture.h"
 #include "vrel/system/thread/local/local_key.h"
 #include "tests/support/panic.h"
-#include "tests/system/sync/panic_support.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,6 @@
 #include "vrel/system/sys/unix/rwlock.h"
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
-#include "tests/system/sync/panic_support.h"
 
 #include <gtest/gtest.h>
 

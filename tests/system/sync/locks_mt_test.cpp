@@ -8,7 +8,6 @@
 #include "vrel/system/sync/rwlock.h"
 #include "vrel/system/sync/static_mutex.h"
 #include "tests/support/panic.h"
-#include "tests/system/sync/panic_support.h"
 
 #include <gtest/gtest.h>
 

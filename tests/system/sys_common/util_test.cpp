@@ -4,7 +4,7 @@
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/fmt/primitives.h"
 #include "vrel/system/sys_common/util.h"
-#include "tests/system/sync/panic_support.h"
+#include "tests/support/panic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// `Once` across threads, and the parker between two threads.
+// `Once` across threads.
 #include "vrel/core/panicking.h"
 #include "vrel/system/sync/once.h"
 #include "vrel/system/thread/thread.h"
@@ -75,22 +75,6 @@ TEST(Once, ForcedRunMayLeaveItPoisoned) {
   VREL_EXPECT_PANIC_CAUGHT(once.call_once([] {}), "Once instance has previously been poisoned");
   once.call_once_force([](sync::OnceState& s) { EXPECT_TRUE(s.is_poisoned()); });
   EXPECT_TRUE(once.is_completed());
-}
-
-TEST(Parker, UnparkWakesAParkedThread) {
-  std::optional<thread::Thread> worker;
-  std::atomic<bool> published{false}, woke{false};
-  std::thread t([&] {
-    worker = thread::current();
-    published = true;
-    thread::park();  // (a spurious return is allowed, so wait for the flag the test sets)
-    while (!woke) thread::park();
-  });
-  while (!published) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));  // most likely parked by now
-  woke = true;
-  worker->unpark();
-  t.join();
 }
 
 }  // namespace

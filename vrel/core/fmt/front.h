@@ -562,6 +562,41 @@ struct Compiled {
     }
   }
 
+  // Short requests without options are written straight into the sink: the same steps as
+  // `fmt::write` over the assembled request (piece, entry, ..., trailing piece), with each
+  // entry's formatting function, known here, called directly instead of through the request.
+  static constexpr bool DIRECT = PL::VALID && !PL::USE_SPECS && NENTRIES <= 2;
+
+  template <usize I>
+  VREL_INLINE static Result direct_step(Write& out, Formatter& f, const void* const* ptrs) {
+    constexpr Str piece = PL::T::PIECES[I];
+    if constexpr (!piece.is_empty()) VREL_TRY(out.write_str(piece));
+    constexpr FmtFn fn = FNS[I];
+    return fn(ptrs[PL::L.entries[I].arg], f);
+  }
+
+  template <usize... I>
+  VREL_INLINE static Result direct(Write& out, const void* const* ptrs, std::index_sequence<I...>) {
+    constexpr usize NP = PL::T::PIECES.size();
+    constexpr usize N = NP < NENTRIES ? NP : NENTRIES;
+    Formatter f(out);
+    if constexpr (sizeof...(I) > 0) {
+      Result r = Ok();
+      if (!((r = direct_step<I>(out, f, ptrs)).is_ok() && ...)) return r;
+    }
+    if constexpr (N < NP) {
+      constexpr Str last = PL::T::PIECES[N];
+      if constexpr (!last.is_empty()) return out.write_str(last);
+    }
+    return Ok();
+  }
+
+  VREL_INLINE static Result write_direct(Write& out, const A&... a) {
+    [[maybe_unused]] const void* ptrs[sizeof...(A) > 0 ? sizeof...(A) : 1] = {static_cast<const void*>(&a)...};
+    constexpr usize NP = PL::T::PIECES.size();
+    return direct(out, ptrs, std::make_index_sequence<(NP < NENTRIES ? NP : NENTRIES)>());
+  }
+
   template <class F>
   VREL_INLINE static decltype(auto) run(F&& f, const A&... a) {
     [[maybe_unused]] const void* ptrs[sizeof...(A) > 0 ? sizeof...(A) : 1] = {static_cast<const void*>(&a)...};
@@ -590,7 +625,9 @@ VREL_INLINE decltype(auto) with_args(F&& f, const A&... a) {
 // Renders the format string with its arguments into `out`.
 template <FormatString S, class... A>
 VREL_INLINE Result write(Write& out, const A&... a) {
-  return fmt_internal::Compiled<S, A...>::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
+  using C = fmt_internal::Compiled<S, A...>;
+  if constexpr (C::DIRECT) return C::write_direct(out, a...);
+  else return C::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
 }
 
 namespace fmt_internal {

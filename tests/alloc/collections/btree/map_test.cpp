@@ -1,6 +1,5 @@
 #include "vrel/alloc/collections/btree/map.h"
 
-#include "tests/core/slice/sort/raise_panic.h"
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
 #include "vrel/alloc/collections/btree/internal/check.h"
@@ -516,7 +515,7 @@ struct Fragile {
   int v;
   explicit Fragile(int x) : v(x) {}
   Fragile(const Fragile& o) : v(o.v) {
-    if (--copies_left == 0) sort_test::raise_panic(v);
+    if (--copies_left == 0) vrel_test::raise_panic(v);
   }
   Fragile(Fragile&&) noexcept = default;
   auto operator<=>(const Fragile&) const = default;
@@ -529,7 +528,7 @@ struct PanicOnRelease {
   explicit PanicOnRelease(int x) : v(x) {}
   PanicOnRelease(PanicOnRelease&& o) noexcept : v(o.v) { o.v = -2; }
   ~PanicOnRelease() noexcept(false) {
-    if (v == chosen) sort_test::raise_panic(v);
+    if (v == chosen) vrel_test::raise_panic(v);
   }
   auto operator<=>(const PanicOnRelease& o) const { return v <=> o.v; }
 };
@@ -539,7 +538,7 @@ TEST(BTreeMapLifetimes, PanicWhileReleasingReleasesTheRest) {
   long live = Counted::live;
   for (int chosen : {0, 7, 500, 999}) {
     std::vector<int> released;
-    bool panicked = sort_test::panics_with(chosen, [&] {
+    bool panicked = vrel_test::panics_with(chosen, [&] {
       BTreeMap<PanicOnRelease, Counted> m;
       for (int i = 0; i < 1000; ++i) m.insert(PanicOnRelease(i), Counted(i));
       PanicOnRelease::chosen = chosen;

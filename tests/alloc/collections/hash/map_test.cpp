@@ -430,7 +430,7 @@ void hash_panics_during_rebuild() {
     ASSERT_EQ(m.len(), cap);  // full: the next insertion rebuilds
     for (int fuse = 2; fuse <= 8; ++fuse) {
       HASH_FUSE = fuse;  // the first hash is the new key's; the others are the rebuild's
-      EXPECT_TRUE(sort_test::panics_with(1, [&] { m.insert(K(100), Value(100)); }));
+      EXPECT_TRUE(vrel_test::panics_with(1, [&] { m.insert(K(100), Value(100)); }));
       HASH_FUSE = -1;
       EXPECT_EQ(m.capacity(), cap);
       EXPECT_EQ(m.len(), 7u);
@@ -453,11 +453,11 @@ TEST(HashMapPanics, EqualityAndEntries) {
     HashMap<Key, Value, Shaped> m(Shaped{Shape::Constant});  // every lookup compares
     for (u64 i = 0; i < 20; ++i) m.insert(Key(i), Value(0));
     EQ_FUSE = 3;
-    EXPECT_TRUE(sort_test::panics_with(1, [&] { (void)m.get(Key(19)); }));
+    EXPECT_TRUE(vrel_test::panics_with(1, [&] { (void)m.get(Key(19)); }));
     EQ_FUSE = 2;
-    EXPECT_TRUE(sort_test::panics_with(1, [&] { m.insert(Key(50), Value(1)); }));
+    EXPECT_TRUE(vrel_test::panics_with(1, [&] { m.insert(Key(50), Value(1)); }));
     EQ_FUSE = 2;
-    EXPECT_TRUE(sort_test::panics_with(1, [&] { (void)m.entry(Key(50)); }));
+    EXPECT_TRUE(vrel_test::panics_with(1, [&] { (void)m.entry(Key(50)); }));
     EQ_FUSE = -1;
     EXPECT_EQ(m.len(), 20u);
     expect_sound(m);
@@ -472,7 +472,7 @@ TEST(HashMapPanics, DestructorsDuringClearReleaseAndRetain) {
       auto* m = new HashMap<Key, Value, Sip>();
       for (u64 i = 0; i < 50; ++i) m->insert(Key(i), Value(0));
       DROP_PANICS_FOR = 17;
-      const bool panicked = sort_test::panics_with(1, [&] {
+      const bool panicked = vrel_test::panics_with(1, [&] {
         switch (how) {
           case How::Clear: m->clear(); break;
           case How::Release: {
@@ -509,7 +509,7 @@ TEST(HashMapPanics, CopyThatPanicsReleasesWhatItCopied) {
     int v;
     explicit Fragile(int x) : v(x) { ++VALUES.live; }
     Fragile(const Fragile& o) : v(o.v) {
-      if (o.v == 13) sort_test::raise_panic(1);  // (an unfinished copy is never destroyed)
+      if (o.v == 13) vrel_test::raise_panic(1);  // (an unfinished copy is never destroyed)
       ++VALUES.live;
     }
     Fragile(Fragile&& o) noexcept : v(o.v) { ++VALUES.live; }
@@ -520,7 +520,7 @@ TEST(HashMapPanics, CopyThatPanicsReleasesWhatItCopied) {
     HashMap<u64, Fragile, Sip> m;
     for (u64 i = 0; i < 40; ++i) m.insert(i, Fragile(static_cast<int>(i)));
     const long live = VALUES.live;
-    EXPECT_TRUE(sort_test::panics_with(1, [&] { HashMap<u64, Fragile, Sip> c(m); }));
+    EXPECT_TRUE(vrel_test::panics_with(1, [&] { HashMap<u64, Fragile, Sip> c(m); }));
     EXPECT_EQ(VALUES.live, live);
   }
   EXPECT_EQ(VALUES.live, 0);

@@ -2,7 +2,7 @@
 // values, and a key whose hash, equality or destruction can be made to panic.
 #pragma once
 
-#include "tests/core/slice/sort/raise_panic.h"
+#include "tests/support/panic.h"
 #include "vrel/alloc/collections/hash/internal/check.h"
 #include "vrel/alloc/collections/hash/map.h"
 #include "vrel/alloc/collections/hash/set.h"
@@ -79,10 +79,10 @@ struct KeyT {
     EXPECT_TRUE(alive) << "key destroyed twice: " << k;
     alive = false;
     --KEYS.live;
-    if (k == DROP_PANICS_FOR) sort_test::raise_panic(1);
+    if (k == DROP_PANICS_FOR) vrel_test::raise_panic(1);
   }
   bool operator==(const KeyT& o) const {
-    if (EQ_FUSE > 0 && --EQ_FUSE == 0) sort_test::raise_panic(1);
+    if (EQ_FUSE > 0 && --EQ_FUSE == 0) vrel_test::raise_panic(1);
     return k == o.k;
   }
 };
@@ -121,7 +121,7 @@ template <bool B>
 struct vrel::hash::Hash<hash_test::KeyT<B>> {
   template <class H>
   static void hash(const hash_test::KeyT<B>& key, H& h) {
-    if (hash_test::HASH_FUSE > 0 && --hash_test::HASH_FUSE == 0) sort_test::raise_panic(1);
+    if (hash_test::HASH_FUSE > 0 && --hash_test::HASH_FUSE == 0) vrel_test::raise_panic(1);
     h.write_u64(key.k);
   }
 };

@@ -2,7 +2,7 @@
 // element type that checks it is never lost, duplicated or used after being moved from.
 #pragma once
 
-#include "tests/core/slice/sort/raise_panic.h"
+#include "tests/support/panic.h"
 #include "vrel/core/types.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace sort_test {
+
+using vrel_test::panics_with;
+using vrel_test::raise_panic;
 
 using vrel::u64;
 using vrel::usize;
