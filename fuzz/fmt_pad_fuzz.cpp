@@ -34,7 +34,7 @@ std::string text_from(const uint8_t* p, size_t n) {
       default: c = 0x1F600 + p[i + 1] % 64; break;
     }
     vrel::u8 buf[4];
-    size_t len = vrel::str_internal::encode_utf8_raw(c, buf);
+    size_t len = vrel::str::encode_utf8_raw(c, buf);
     s.append(reinterpret_cast<char*>(buf), len);
   }
   return s;

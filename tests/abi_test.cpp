@@ -33,6 +33,25 @@ static_assert(sizeof(vrel_arguments) == sizeof(fmt::Arguments));
 static_assert(sizeof(vrel_fmt_result) == sizeof(fmt::Result));
 static_assert(std::is_trivially_copyable_v<fmt::Result>);
 
+// The constants of the C view and of the C++ types, pair by pair: flag masks against bit
+// indices, the alignment byte against both alignment enumerations, the count tags.
+static_assert(VREL_FLAG_SIGN_PLUS == 1u << static_cast<unsigned>(fmt::FLAG_SIGN_PLUS));
+static_assert(VREL_FLAG_SIGN_MINUS == 1u << static_cast<unsigned>(fmt::FLAG_SIGN_MINUS));
+static_assert(VREL_FLAG_ALTERNATE == 1u << static_cast<unsigned>(fmt::FLAG_ALTERNATE));
+static_assert(VREL_FLAG_SIGN_AWARE_ZERO_PAD == 1u << static_cast<unsigned>(fmt::FLAG_SIGN_AWARE_ZERO_PAD));
+static_assert(VREL_FLAG_DEBUG_LOWER_HEX == 1u << static_cast<unsigned>(fmt::FLAG_DEBUG_LOWER_HEX));
+static_assert(VREL_FLAG_DEBUG_UPPER_HEX == 1u << static_cast<unsigned>(fmt::FLAG_DEBUG_UPPER_HEX));
+static_assert(VREL_ALIGN_LEFT == static_cast<int>(fmt::ALIGN_LEFT) &&
+              VREL_ALIGN_LEFT == static_cast<int>(fmt::Alignment::Left));
+static_assert(VREL_ALIGN_RIGHT == static_cast<int>(fmt::ALIGN_RIGHT) &&
+              VREL_ALIGN_RIGHT == static_cast<int>(fmt::Alignment::Right));
+static_assert(VREL_ALIGN_CENTER == static_cast<int>(fmt::ALIGN_CENTER) &&
+              VREL_ALIGN_CENTER == static_cast<int>(fmt::Alignment::Center));
+static_assert(VREL_ALIGN_UNKNOWN == static_cast<int>(fmt::ALIGN_UNKNOWN));
+static_assert(VREL_COUNT_IS == static_cast<int>(fmt::CountSpec::Is) &&
+              VREL_COUNT_PARAM == static_cast<int>(fmt::CountSpec::Param) &&
+              VREL_COUNT_IMPLIED == static_cast<int>(fmt::CountSpec::Implied));
+
 namespace {
 
 // A request assembled through the C view renders through the engine.

@@ -106,7 +106,7 @@ const u8* convert_other_run(Str s, const u8* p, const u8* end, Vec<u8>& v, Mappi
   cache.prepare();
   while (p != end && *p >= 0x80) {
     const u8* const at = p;
-    const char32_t c = str_internal::decode_forward(p);
+    const char32_t c = str::decode_utf8_unchecked(p);
     if (LOWER && c == U'\u03A3') {
       // The one mapping that depends on the text around it.
       const bool is_final = char_::char_internal::is_final_sigma(s, static_cast<usize>(at - s.as_ptr()));
@@ -116,10 +116,10 @@ const u8* convert_other_run(Str s, const u8* p, const u8* end, Vec<u8>& v, Mappi
     MappingCache::Entry& e = cache.slot(c);
     if (e.key != static_cast<u32>(c)) {
       const unicode::CaseMapping m = mapping_of<LOWER>(c);
-      usize n = str_internal::encode_utf8_raw(m.chars[0], e.bytes);
+      usize n = str::encode_utf8_raw(m.chars[0], e.bytes);
       if (m.chars[1] != U'\0') {
-        n += str_internal::encode_utf8_raw(m.chars[1], e.bytes + n);
-        if (m.chars[2] != U'\0') n += str_internal::encode_utf8_raw(m.chars[2], e.bytes + n);
+        n += str::encode_utf8_raw(m.chars[1], e.bytes + n);
+        if (m.chars[2] != U'\0') n += str::encode_utf8_raw(m.chars[2], e.bytes + n);
       }
       e.key = static_cast<u32>(c);
       e.len = static_cast<u32>(n);

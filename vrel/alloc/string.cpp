@@ -152,7 +152,7 @@ bool decode_utf16_into(String& out, Slice<u16> units) {
       } else {
         char32_t c;
         if (!decode_one<LOSSY>(p, end, c)) return false;
-        d += str_internal::encode_utf8_raw(c, d);
+        d += str::encode_utf8_raw(c, d);
       }
     }
     v.set_len(static_cast<usize>(d - base));
@@ -205,7 +205,7 @@ void String::assign(Str s) {
 
 void String::push_non_ascii(char32_t c) {
   u8 buf[4];
-  usize n = str_internal::encode_utf8_raw(str_internal::scalar_or_replacement(c), buf);
+  usize n = str::encode_utf8_raw(c, buf);
   vec_.extend_from_slice(Slice<u8>(buf, n));
 }
 
@@ -229,7 +229,7 @@ char32_t String::remove(usize index, Location loc) {
 void String::insert(usize index, char32_t c, Location loc) {
   if (VREL_UNLIKELY(!is_char_boundary(index))) string_internal::char_boundary_fail("idx", loc);
   u8 buf[4];
-  usize n = str_internal::encode_utf8_raw(str_internal::scalar_or_replacement(c), buf);
+  usize n = str::encode_utf8_raw(c, buf);
   insert_bytes(index, Slice<u8>(buf, n));
 }
 

@@ -31,6 +31,7 @@
 #include "vrel/core/result.h"
 #include "vrel/core/slice/range.h"
 #include "vrel/core/str/str.h"
+#include "vrel/core/str/utf8.h"
 #include "vrel/core/types.h"
 
 #include <compare>
@@ -53,18 +54,15 @@ struct Decoded {
   usize len;
 };
 constexpr Decoded decode(const u8* p) noexcept {
-  u8 b = p[0];
-  if (b < 0x80) return {b, 1};
-  if (b < 0xE0) return {static_cast<char32_t>(((b & 0x1F) << 6) | (p[1] & 0x3F)), 2};
-  if (b < 0xF0) return {static_cast<char32_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F)), 3};
-  return {static_cast<char32_t>(((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F)),
-          4};
+  const u8* q = p;
+  const char32_t c = str::decode_utf8_unchecked(q);
+  return {c, static_cast<usize>(q - p)};
 }
 // The scalar ending just before `end` in valid UTF-8 (at least one byte lies before it).
 constexpr Decoded decode_back(const u8* end) noexcept {
-  const u8* p = end - 1;
-  while (!is_char_start(*p)) --p;
-  return decode(p);
+  const u8* q = end;
+  const char32_t c = str::decode_utf8_back_unchecked(q);
+  return {c, static_cast<usize>(end - q)};
 }
 
 [[noreturn]] VREL_COLD VREL_API void char_boundary_fail(Str what, const Location& loc);

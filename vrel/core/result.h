@@ -283,11 +283,6 @@ class [[nodiscard]] Result {
   result_internal::Storage<T, E> s_;
 };
 
-template <template <class> class Trait, class T>
-fmt::Result fmt::erased(const void* value, fmt::Formatter& f) {
-  return Trait<T>::fmt(*static_cast<const T*>(value), f);
-}
-
 static_assert(sizeof(Result<Unit, fmt::Error>) == 1);
 static_assert(std::is_trivially_copyable_v<Result<Unit, fmt::Error>>);
 

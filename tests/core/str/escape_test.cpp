@@ -23,7 +23,7 @@ struct CallLog final : fmt::Write {
   }
   fmt::Result write_char(char32_t c) override {
     u8 buf[4];
-    usize n = str_internal::encode_utf8_raw(c, buf);
+    usize n = str::encode_utf8_raw(c, buf);
     calls.push_back("c:" + std::string(reinterpret_cast<char*>(buf), n));
     return Ok();
   }

@@ -2,15 +2,13 @@
 
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
-#include "vrel/core/unicode/internal/utf8_walk.h"
+#include "vrel/core/str/utf8.h"
 
 namespace vrel {
 
 namespace char_::char_internal {
 
 bool is_final_sigma(Str s, usize i) noexcept {
-  using unicode::unicode_internal::next_code_point;
-  using unicode::unicode_internal::prev_code_point;
   namespace ud = unicode::unicode_data;
   const u8* begin = s.as_ptr();
   const u8* end = begin + s.len();
@@ -18,7 +16,7 @@ bool is_final_sigma(Str s, usize i) noexcept {
 
   bool preceded = false;
   for (const u8* p = sigma; p > begin;) {
-    char32_t c = prev_code_point(p, begin);
+    char32_t c = str::decode_utf8_back(begin, p);
     if (ud::case_ignorable::lookup(c)) continue;
     preceded = ud::cased::lookup(c);
     break;
@@ -27,7 +25,7 @@ bool is_final_sigma(Str s, usize i) noexcept {
 
   const u8* after = static_cast<usize>(end - sigma) < 2 ? end : sigma + 2;
   for (const u8* p = after; p < end;) {
-    char32_t c = next_code_point(p, end);
+    char32_t c = str::decode_utf8(p, end);
     if (ud::case_ignorable::lookup(c)) continue;
     return !ud::cased::lookup(c);
   }

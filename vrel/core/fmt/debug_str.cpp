@@ -3,7 +3,7 @@
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/primitives.h"
 #include "vrel/core/str/str.h"
-#include "vrel/core/unicode/internal/utf8_walk.h"
+#include "vrel/core/str/utf8.h"
 
 namespace vrel {
 
@@ -24,7 +24,7 @@ fmt::Result fmt::Debug<Str>::fmt(const Str& s, fmt::Formatter& f) {
       ++p;
       continue;
     }
-    char32_t c = unicode::unicode_internal::next_code_point(p, end);
+    char32_t c = str::decode_utf8(p, end);
     char_::EscapeDefault e = char_::escape_debug_ext(c, true);
     if (e.state() == char_::EscapeDefault::State::Char) continue;
     VREL_TRY(f.write_str(Str::from_utf8_unchecked(run, static_cast<usize>(at - run))));

@@ -140,14 +140,14 @@ Result Formatter::write_formatted_parts(const num::Formatted& formatted) {
         break;
       }
       case num::Part::Kind::Num: {
-        u8 buf[5];
+        u8 digits[5];
         usize len = p.len();
         u16 v = p.value();
         for (usize i = len; i-- > 0;) {
-          buf[i] = static_cast<u8>('0' + v % 10);
+          digits[i] = static_cast<u8>('0' + v % 10);
           v = static_cast<u16>(v / 10);
         }
-        VREL_TRY(out_->write_str(Str::from_utf8_unchecked(buf, len)));
+        VREL_TRY(out_->write_str(Str::from_utf8_unchecked(digits, len)));
         break;
       }
       case num::Part::Kind::Copy:

@@ -27,6 +27,7 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/panicking.h"
 #include "vrel/core/str/str.h"
+#include "vrel/core/str/utf8.h"
 #include "vrel/core/types.h"
 
 #include <type_traits>
@@ -114,22 +115,13 @@ constexpr bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= '
 constexpr bool is_align(char c) { return c == '<' || c == '^' || c == '>'; }
 constexpr u8 align_of(char c) { return c == '<' ? ALIGN_LEFT : c == '^' ? ALIGN_CENTER : ALIGN_RIGHT; }
 
-// Decodes the UTF-8 scalar at s[i]; `len` receives its byte length.
+// Decodes the UTF-8 scalar at s[i]; `len` receives its byte length. Ill-formed bytes decode
+// as U+FFFD, the codec's rule.
 constexpr char32_t decode_at(const char* s, usize n, usize i, usize& len) {
-  u8 b = static_cast<u8>(s[i]);
-  if (b < 0x80) {
-    len = 1;
-    return b;
-  }
-  usize l = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  if (i + l > n) {
-    len = 1;
-    return b;
-  }
-  u32 v = b & (0x7F >> l);
-  for (usize k = 1; k < l; ++k) v = (v << 6) | (static_cast<u8>(s[i + k]) & 0x3F);
-  len = l;
-  return static_cast<char32_t>(v);
+  const char* p = s + i;
+  const char32_t c = str::decode_utf8(p, s + n);
+  len = static_cast<usize>(p - (s + i));
+  return c;
 }
 
 template <usize N>

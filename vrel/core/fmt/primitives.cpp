@@ -11,7 +11,7 @@ Result Debug<bool>::fmt(const bool& b, Formatter& f) { return Display<bool>::fmt
 Result Display<char32_t>::fmt(const char32_t& c, Formatter& f) {
   if (f.width().is_none() && f.precision().is_none()) return f.write_char(c);
   u8 buf[4];
-  usize n = str_internal::encode_utf8_raw(str_internal::scalar_or_replacement(c), buf);
+  usize n = str::encode_utf8_raw(c, buf);
   return f.pad(Str::from_utf8_unchecked(buf, n));
 }
 

@@ -13,6 +13,8 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
 
+#include <type_traits>
+
 namespace vrel {
 
 template <class T, class E>
@@ -48,10 +50,12 @@ concept Implements = requires(const T& v, Formatter& f) {
   { Trait<T>::fmt(v, f) };
 };
 
-// The type-erased formatting function of `T` under `Trait` (defined with `Result`, in
-// "vrel/core/result.h").
+// The type-erased formatting function of `T` under `Trait`. (The return type is spelled
+// through `T` so that `Result`, still incomplete here, is needed only where it is used.)
 template <template <class> class Trait, class T>
-Result erased(const void* value, Formatter& f);
+std::conditional_t<true, Result, T> erased(const void* value, Formatter& f) {
+  return Trait<T>::fmt(*static_cast<const T*>(value), f);
+}
 
 }  // namespace fmt
 }  // namespace vrel

@@ -8,7 +8,7 @@ namespace vrel::fmt {
 
 Result Write::write_char(char32_t c) {
   u8 buf[4];
-  usize n = str_internal::encode_utf8_raw(str_internal::scalar_or_replacement(c), buf);
+  usize n = str::encode_utf8_raw(c, buf);
   return write_str(Str::from_utf8_unchecked(buf, n));
 }
 

@@ -21,9 +21,6 @@
 
 namespace vrel::str {
 
-constexpr usize len_utf8(char32_t c) noexcept { return str_internal::len_utf8(c); }
-constexpr usize len_utf16(char32_t c) noexcept { return str_internal::len_utf16(c); }
-
 }  // namespace vrel::str
 
 namespace vrel::str_internal {
@@ -37,14 +34,14 @@ namespace vrel::str {
 inline StrMut encode_utf8(char32_t c, SliceMut<u8> dst, Location loc = {}) {
   const usize need = len_utf8(c);
   if (VREL_UNLIKELY(dst.len() < need)) str_internal::buffer_too_small(need, dst.len(), loc);
-  str_internal::encode_utf8_raw(c, dst.data());
+  str::encode_utf8_raw(c, dst.data());
   return StrMut::from_utf8_unchecked_mut(dst.data(), need);
 }
 // Encodes `c` at the start of `dst`; the units written (1 or 2). Panics like `encode_utf8`.
 inline SliceMut<u16> encode_utf16(char32_t c, SliceMut<u16> dst, Location loc = {}) {
   const usize need = len_utf16(c);
   if (VREL_UNLIKELY(dst.len() < need)) str_internal::buffer_too_small(need, dst.len(), loc);
-  str_internal::encode_utf16_raw(c, dst.data());
+  str::encode_utf16_raw(c, dst.data());
   return SliceMut<u16>(dst.data(), need);
 }
 

@@ -3,7 +3,7 @@
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/primitives.h"
-#include "vrel/core/unicode/internal/utf8_walk.h"
+#include "vrel/core/str/utf8.h"
 
 namespace vrel {
 
@@ -26,7 +26,7 @@ Option<char32_t> Escapes::next() noexcept {
   if (rest_.is_empty()) return None;
   const u8* p = rest_.as_ptr();
   const u8* end = p + rest_.len();
-  char32_t c = unicode::unicode_internal::next_code_point(p, end);
+  char32_t c = str::decode_utf8(p, end);
   rest_ = Str::from_utf8_unchecked(p, static_cast<usize>(end - p));
   front_ = escape(c, mode_, first_);
   first_ = false;
@@ -51,7 +51,7 @@ fmt::Result Escapes::write_to(fmt::Formatter& f) const {
   bool first = first_;
   while (p < end) {
     const u8* at = p;
-    char32_t c = unicode::unicode_internal::next_code_point(p, end);
+    char32_t c = str::decode_utf8(p, end);
     char_::EscapeDefault e = escape(c, mode_, first);
     first = false;
     if (e.state() == char_::EscapeDefault::State::Char) continue;

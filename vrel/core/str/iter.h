@@ -26,11 +26,11 @@ class Chars : public str_internal::Iterable<Chars> {
 
   Option<char32_t> next() noexcept {
     if (p_ == end_) return None;
-    return str_internal::decode_forward(p_);
+    return str::decode_utf8_unchecked(p_);
   }
   Option<char32_t> next_back() noexcept {
     if (p_ == end_) return None;
-    return str_internal::decode_backward(end_);
+    return str::decode_utf8_back_unchecked(end_);
   }
   // The characters not yet taken.
   Str as_str() const noexcept { return Str::from_utf8_unchecked(p_, static_cast<usize>(end_ - p_)); }
@@ -119,7 +119,7 @@ class EncodeUtf16 : public str_internal::Iterable<EncodeUtf16> {
     Option<char32_t> c = chars_.next();
     if (c.is_none()) return None;
     u16 units[2];
-    if (str_internal::encode_utf16_raw(*c, units) == 2) extra_ = units[1];
+    if (str::encode_utf16_raw(*c, units) == 2) extra_ = units[1];
     return units[0];
   }
 

@@ -108,7 +108,7 @@ fmt::Result fmt::Debug<str::Utf8Lossy>::fmt(const str::Utf8Lossy& l, fmt::Format
     const u8* run = p;
     while (p < end) {
       const u8* at = p;
-      char_::EscapeDebug e = char_::escape_debug(str_internal::decode_forward(p));
+      char_::EscapeDebug e = char_::escape_debug(str::decode_utf8_unchecked(p));
       if (e.len() == 1) continue;
       VREL_TRY(f.write_str(Str::from_utf8_unchecked(run, static_cast<usize>(at - run))));
       while (Option<char32_t> ch = e.next()) VREL_TRY(f.write_char(*ch));

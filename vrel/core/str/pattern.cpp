@@ -116,7 +116,7 @@ SearchStep StrSearcher::empty_next() {
     return SearchStep::done();
   }
   Chars rest = haystack_.slice_from(pos).chars();
-  e.position += str_internal::len_utf8(*rest.next());
+  e.position += str::len_utf8(*rest.next());
   return SearchStep::reject(pos, e.position);
 }
 
@@ -131,7 +131,7 @@ SearchStep StrSearcher::empty_next_back() {
     return SearchStep::done();
   }
   Chars rest = haystack_.slice_to(end).chars();
-  e.end -= str_internal::len_utf8(*rest.next_back());
+  e.end -= str::len_utf8(*rest.next_back());
   return SearchStep::reject(e.end, end);
 }
 

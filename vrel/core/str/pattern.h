@@ -78,7 +78,10 @@ class CharSearcher {
   CharSearcher(Str haystack, char32_t needle) noexcept
       : haystack_(haystack), finger_(0), finger_back_(haystack.len()), needle_(needle), utf8_size_(0),
         utf8_encoded_{0, 0, 0, 0} {
-    utf8_size_ = static_cast<u8>(str_internal::encode_utf8_raw(needle, utf8_encoded_));
+    // A non-scalar needle keeps its unsubstituted bytes, which no valid text contains, so it
+    // never matches (rather than matching U+FFFD).
+    utf8_size_ = static_cast<u8>(str::is_scalar(needle) ? str::encode_utf8_raw(needle, utf8_encoded_)
+                                                        : str_internal::pack_utf8(static_cast<u32>(needle) & 0x1FFFFF, utf8_encoded_));
   }
 
   Str haystack() const noexcept { return haystack_; }
@@ -93,7 +96,7 @@ class CharSearcher {
       return SearchStep::reject(old, b);
     }
     const u8* p = haystack_.as_ptr() + old;
-    const char32_t c = str_internal::decode_forward(p);
+    const char32_t c = str::decode_utf8_unchecked(p);
     finger_ = static_cast<usize>(p - haystack_.as_ptr());
     return c == needle_ ? SearchStep::match(old, finger_) : SearchStep::reject(old, finger_);
   }
@@ -132,7 +135,7 @@ class CharSearcher {
       return SearchStep::reject(b, old);
     }
     const u8* p = haystack_.as_ptr() + old;
-    const char32_t c = str_internal::decode_backward(p);
+    const char32_t c = str::decode_utf8_back_unchecked(p);
     finger_back_ = static_cast<usize>(p - haystack_.as_ptr());
     return c == needle_ ? SearchStep::match(finger_back_, old) : SearchStep::reject(finger_back_, old);
   }
@@ -524,7 +527,7 @@ class MultiCharEqSearcher {
   SearchStep next_back() {
     Option<IndexedChar> c = char_indices_.next_back();
     if (c.is_none()) return SearchStep::done();
-    const usize end = c->index + str_internal::len_utf8(c->ch);
+    const usize end = c->index + str::len_utf8(c->ch);
     return char_eq_.matches(c->ch) ? SearchStep::match(c->index, end) : SearchStep::reject(c->index, end);
   }
   Option<MatchRange> next_match() { return find_step<true, false>(); }

@@ -37,8 +37,8 @@ void slice_error_fail(Str s, usize begin, usize end, const Location& loc) {
   usize char_start = index;
   while (!s.is_char_boundary(char_start)) --char_start;
   const u8* p = s.as_ptr() + char_start;
-  const char32_t ch = str_internal::decode_forward(p);
-  const usize char_end = char_start + str_internal::len_utf8(ch);
+  const char32_t ch = str::decode_utf8_unchecked(p);
+  const usize char_end = char_start + str::len_utf8(ch);
   fmt::with_args<"byte index {} is not a char boundary; it is inside {:?} (bytes {}..{}) of `{}`{}">(
       fail, index, ch, char_start, char_end, shown, ellipsis);
   __builtin_unreachable();

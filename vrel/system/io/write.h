@@ -110,7 +110,7 @@ namespace write_fmt {
 // the engine.
 class VREL_API Adaptor final : public fmt::Write {
  public:
-  explicit Adaptor(io::Write& inner) noexcept : inner(&inner), error(Ok()) {}
+  explicit Adaptor(io::Write& w) noexcept : inner(&w), error(Ok()) {}
   fmt::Result write_str(Str s) override;
 
   io::Write* inner;

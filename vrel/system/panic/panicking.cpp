@@ -82,8 +82,8 @@ void default_hook(const PanicInfo& info) {
   Str msg = "Box<Any>";
   if (const Str* s = payload.downcast_ref<Str>()) {
     msg = *s;
-  } else if (const String* s = payload.downcast_ref<String>()) {
-    msg = s->as_str();
+  } else if (const String* owned = payload.downcast_ref<String>()) {
+    msg = owned->as_str();
   }
 
   Option<thread::Thread> thread = sys_common::thread_info::current_thread();

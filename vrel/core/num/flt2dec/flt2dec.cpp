@@ -83,27 +83,3 @@ fmt::Result fmt::Debug<Sign>::fmt(const Sign& s, fmt::Formatter& f) {
   }
   return Ok();
 }
-
-fmt::Result fmt::Debug<Decoded>::fmt(const Decoded& d, fmt::Formatter& f) {
-  return f.debug_struct("Decoded")
-      .field("mant", d.mant)
-      .field("minus", d.minus)
-      .field("plus", d.plus)
-      .field("exp", d.exp)
-      .field("inclusive", d.inclusive)
-      .finish();
-}
-
-fmt::Result fmt::Debug<FullDecoded>::fmt(const FullDecoded& d, fmt::Formatter& f) {
-  switch (d.kind) {
-    case FullDecoded::Kind::Nan:
-      return f.write_str("Nan");
-    case FullDecoded::Kind::Infinite:
-      return f.write_str("Infinite");
-    case FullDecoded::Kind::Zero:
-      return f.write_str("Zero");
-    case FullDecoded::Kind::Finite:
-      return f.debug_tuple("Finite").field(d.finite).finish();
-  }
-  return Ok();
-}

@@ -16,7 +16,7 @@ usize char_count(Str s) noexcept {
     u64 c = w & ~(w << 1) & 0x8080808080808080ULL;
     cont += static_cast<usize>(__builtin_popcountll(c));
   }
-  for (; i < n; ++i) cont += is_continuation(p[i]);
+  for (; i < n; ++i) cont += str::is_continuation(p[i]);
   return n - cont;
 }
 
@@ -25,7 +25,7 @@ usize char_offset(Str s, usize n) noexcept {
   usize len = s.len();
   usize seen = 0;
   for (usize i = 0; i < len; ++i) {
-    if (!is_continuation(p[i])) {
+    if (!str::is_continuation(p[i])) {
       if (seen == n) return i;
       ++seen;
     }
