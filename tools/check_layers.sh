@@ -34,6 +34,7 @@ sys_common      vrel/system/sys_common/
 thread          vrel/system/thread/
 io              vrel/system/io/
 path            vrel/system/path/
+fs              vrel/system/fs/
 env             vrel/system/env/
 net             vrel/system/net/
 process         vrel/system/process/
