@@ -263,16 +263,28 @@ VREL_AVX2 __m256i check32(const Avx2Tables& t, __m256i cur, __m256i prev) noexce
                      _mm256_set1_epi8(static_cast<char>(0x80))};
   usize i = 0;
   __m256i prev = _mm256_setzero_si256();  // as if ASCII came before
+  bool open = false;                      // the chunk before ends inside a sequence
   while (i + 64 <= len) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i + 32));
     if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) {
-      // All ASCII: valid unless the chunk before left a sequence open.
-      if (i >= 3 && VREL_UNLIKELY(v[i - 1] >= 0xC0 || v[i - 2] >= 0xE0 || v[i - 3] >= 0xF0)) break;
-    } else {
-      const __m256i e = _mm256_or_si256(check32(t, a, prev), check32(t, b, a));
-      if (VREL_UNLIKELY(!_mm256_testz_si256(e, e))) break;
+      // All ASCII: valid unless the chunk before left a sequence open. Then skip the rest of the
+      // ASCII run 128 bytes a step; any ASCII bytes before a chunk classify like zeros.
+      if (VREL_UNLIKELY(open)) break;
+      i += 64;
+      while (i + 128 <= len) {
+        const __m256i* p = reinterpret_cast<const __m256i*>(v + i);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1)),
+                                            _mm256_or_si256(_mm256_loadu_si256(p + 2), _mm256_loadu_si256(p + 3)));
+        if (_mm256_movemask_epi8(any) != 0) break;
+        i += 128;
+      }
+      prev = _mm256_setzero_si256();
+      continue;
     }
+    const __m256i e = _mm256_or_si256(check32(t, a, prev), check32(t, b, a));
+    if (VREL_UNLIKELY(!_mm256_testz_si256(e, e))) break;
+    open = v[i + 63] >= 0xC0 || v[i + 62] >= 0xE0 || v[i + 61] >= 0xF0;
     prev = b;
     i += 64;
   }
