@@ -2,7 +2,8 @@
 //   shortest rendering   vrel `{}` / `{:e}`  vs double-conversion ToShortest, std::to_chars
 //   fixed precision      vrel `{:.6}`        vs snprintf("%.6f")
 //   parsing              vrel FromStr        vs fast_float::from_chars, strtod
-// The inputs the fast digit generator declines are measured on their own.
+// The inputs the fast digit generator declines are measured on their own, and with all the others
+// in the whole distribution of random bit patterns (what a user sees).
 #include "vrel/core/fmt/fixed_buf.h"
 #include "vrel/core/fmt/float.h"
 #include "vrel/core/fmt/formatter.h"
@@ -194,6 +195,39 @@ BENCHMARK(BM_shortest_display_vrel);
 BENCHMARK(BM_shortest_display_vrel_interface);
 BENCHMARK(BM_shortest_display_double_conversion);
 BENCHMARK(BM_shortest_display_to_chars);
+
+// ---- shortest, exponent form over random bit patterns, declined ones included ----------
+
+const std::vector<double>& all_bits() {
+  static std::vector<double> v = make_random_bits(false);
+  return v;
+}
+void BM_shortest_exp_all_vrel(benchmark::State& s) {
+  vrel::fmt::FixedBuf<64> buf;
+  run(s, all_bits(), [&](double d) {
+    buf.clear();
+    benchmark::DoNotOptimize(vrel::fmt::write<"{:e}">(buf, d));
+    benchmark::DoNotOptimize(buf.as_str().data());
+  });
+}
+void BM_shortest_exp_all_double_conversion(benchmark::State& s) {
+  char out[64];
+  run(s, all_bits(), [&](double d) {
+    double_conversion::StringBuilder sb(out, sizeof out);
+    dc_exponential().ToShortest(d, &sb);
+    benchmark::DoNotOptimize(sb.Finalize());
+  });
+}
+void BM_shortest_exp_all_to_chars(benchmark::State& s) {
+  char out[64];
+  run(s, all_bits(), [&](double d) {
+    benchmark::DoNotOptimize(std::to_chars(out, out + sizeof out, d, std::chars_format::scientific).ptr);
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_shortest_exp_all_vrel)->Name("BM_shortest_exp_all_bits/vrel");
+BENCHMARK(BM_shortest_exp_all_double_conversion)->Name("BM_shortest_exp_all_bits/double_conversion");
+BENCHMARK(BM_shortest_exp_all_to_chars)->Name("BM_shortest_exp_all_bits/to_chars");
 
 // ---- the declined inputs ----------------------------------------------------------------
 
