@@ -149,4 +149,29 @@ TEST(StrCase, EveryScalarMapsAsItsCharacter) {
   EXPECT_TRUE(str::to_uppercase(all) == upper);
 }
 
+// Replacing matches lives beside the case conversions: both build a new text from a borrowed one.
+TEST(StrReplace, AllAndFirstN) {
+  struct Case {
+    const char* text;
+    const char* all;  // every "ab" -> "X"
+    const char* first1;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"ab", "X", "X"},
+      {"abab-ab", "XX-X", "Xab-ab"},
+      {"a\u00e9b", "a\u00e9b", "a\u00e9b"},
+      {"aab\u00e9abb", "aX\u00e9Xb", "aX\u00e9abb"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_TRUE(str::replace(V(k.text), "ab", "X") == V(k.all)) << k.text;
+    EXPECT_TRUE(str::replacen(V(k.text), "ab", "X", 1) == V(k.first1)) << k.text;
+    EXPECT_TRUE(str::replacen(V(k.text), "ab", "X", 0) == V(k.text)) << k.text;
+  }
+  EXPECT_TRUE(str::replace("a-b-c", U'-', "\u00e9\u00e9") == Str("a\u00e9\u00e9b\u00e9\u00e9c"));
+  EXPECT_TRUE(str::replacen("a1b22c", [](char32_t c) { return c == U'2'; }, "", 1) == Str("a1b2c"));
+  EXPECT_TRUE(str::replace("aaa", "aa", "b") == Str("ba"));  // non-overlapping, from the front
+  EXPECT_TRUE(str::replace("ab", "", "-") == Str("-a-b-"));   // the empty text matches at every boundary
+}
+
 }  // namespace

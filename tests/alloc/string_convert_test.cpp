@@ -185,4 +185,38 @@ TEST(FromUtf16, MatchesTheDecoder) {
   }
 }
 
+TEST(StdText, StrAndStringToAndFromTheStandardTypes) {
+  // Str: checked from any contiguous char range, unchecked when spelled so, and back.
+  const std::string good = "h\u00e9llo";
+  Result<Str, str::Utf8Error> r = Str::from_chars(good);
+  ASSERT_TRUE(r.is_ok());
+  EXPECT_EQ(r.unwrap().data(), good.data());  // a view, no copy
+  EXPECT_EQ(r.unwrap().len(), 6u);
+  const std::vector<char> bad = {'a', 'b', '\xFF', 'c'};
+  Result<Str, str::Utf8Error> e = Str::from_chars(bad);
+  ASSERT_TRUE(e.is_err());
+  EXPECT_EQ(e.unwrap_err().valid_up_to(), 2u);
+  EXPECT_TRUE(Str::from_chars(std::string_view("a\xE2\x82")).unwrap_err().error_len().is_none());
+  EXPECT_TRUE(Str::from_chars(std::string_view()).unwrap() == Str(""));
+  EXPECT_TRUE(Str::from_chars_unchecked(std::string_view("xyz")) == Str("xyz"));
+  const std::string_view sv = Str("h\u00e9");
+  EXPECT_EQ(sv, "h\u00e9");
+  EXPECT_EQ(Str("ab").as_string_view().size(), 2u);
+
+  // String: copies in (checked or not) and out.
+  Result<String, str::Utf8Error> s = String::from_chars(good);
+  ASSERT_TRUE(s.is_ok());
+  EXPECT_NE(s.unwrap().as_ptr(), reinterpret_cast<const u8*>(good.data()));
+  EXPECT_EQ(s.unwrap().to_std_string(), good);
+  EXPECT_EQ(static_cast<std::string>(s.unwrap()), good);
+  const std::string_view from_string = s.unwrap();
+  EXPECT_EQ(from_string, good);
+  EXPECT_EQ(String::from_chars(std::string("\xC0\x80")).unwrap_err().valid_up_to(), 0u);
+  EXPECT_TRUE(String::from_chars_unchecked(std::string("ok")) == Str("ok"));
+  EXPECT_TRUE(String::from_chars(std::string()).unwrap().is_empty());
+  // Only char ranges qualify: bytes go through `str::from_utf8`.
+  static_assert(!str::CharRange<std::vector<u8>>);
+  static_assert(sizeof(String) == 3 * sizeof(void*));
+}
+
 }  // namespace

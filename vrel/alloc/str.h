@@ -1,9 +1,10 @@
-// Owned results from borrowed text: copies, repetition, copying into an existing buffer, and
-// case conversion.
+// Owned results from borrowed text: copies, repetition, copying into an existing buffer,
+// replacing matches, and case conversion.
 //
 //   vrel::String s = vrel::str::to_owned("ab");
 //   vrel::String r = vrel::str::repeat("ab", 5);   // "ababababab", one allocation of 10 bytes
 //   vrel::str::to_lowercase("ΟΔΟΣ");               // "οδος": a word-final sigma becomes ς
+//   vrel::str::replace("a-b-c", U'-', "+");        // "a+b+c"; replacen(.., 1) gives "a+b-c"
 //
 // Copies and repetitions are allocated at exactly their final size. The case conversions
 // allocate the input's length once up front and grow only when the mapped text is longer
@@ -13,6 +14,7 @@
 #include "vrel/alloc/string.h"
 #include "vrel/alloc/vec.h"
 #include "vrel/core/macros.h"
+#include "vrel/core/str/ops.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
 
@@ -26,6 +28,29 @@ inline String repeat(Str s, usize n) { return String::from_utf8_unchecked(vrel::
 
 // Makes `target` a copy of `s`, reusing its buffer.
 inline void clone_into(Str s, String& target) { target.assign(s); }
+
+// The text with the first `n` non-overlapping matches of `pat` (any pattern of `Str::find`)
+// replaced by `to`, found from the front; the rest is copied as it is.
+template <class P>
+String replacen(Str s, const P& pat, Str to, usize n) {
+  String out;
+  usize last = 0;
+  auto searcher = pattern::into_searcher(s, pat);
+  for (; n > 0; --n) {
+    Option<pattern::MatchRange> m = searcher.next_match();
+    if (m.is_none()) break;
+    out.push_str(s.slice_unchecked(last, m->start));
+    out.push_str(to);
+    last = m->end;
+  }
+  out.push_str(s.slice_unchecked(last, s.len()));
+  return out;
+}
+// Every match replaced.
+template <class P>
+String replace(Str s, const P& pat, Str to) {
+  return replacen(s, pat, to, static_cast<usize>(-1));
+}
 
 // The text with every character replaced by its full lower-case mapping (one to three
 // characters). A capital sigma becomes the final form ς when a cased letter comes before it

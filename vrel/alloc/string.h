@@ -8,8 +8,8 @@
 // offsets panic when an offset is not on a character boundary ("assertion failed:
 // self.is_char_boundary(...)"). Appends grow by the shared amortized policy; clones and
 // conversions from text allocate exactly the length. Moving a `String` moves the three words;
-// copying clones. `String` is not itself a sink: write formatted text into one with
-// `format_to` ("vrel/alloc/fmt.h") or through a `StringWriter`.
+// copying clones. `fmt::write` takes a `String` as its sink and appends to it (through a
+// `StringWriter`, so the string stays three words); `format_to` ("vrel/alloc/fmt.h") does the same.
 //
 // From bytes and 16-bit units: `from_utf8` takes a `Vec<u8>` over as it is when it holds
 // UTF-8 and otherwise hands it back inside the error; `from_utf8_lossy` borrows valid input
@@ -32,9 +32,12 @@
 #include "vrel/core/slice/range.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/str/utf8.h"
+#include "vrel/core/str/validations.h"
 #include "vrel/core/types.h"
 
 #include <compare>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace vrel {
@@ -130,6 +133,19 @@ class VREL_API String {
   // A copy of `s` with capacity exactly its length.
   static String from(Str s) { return String(Vec<u8>::from_slice(s.as_bytes())); }
   explicit String(Str s) : String(from(s)) {}
+  // A copy of any contiguous `char` range (`std::string`, `std::string_view`, ...) when it holds
+  // UTF-8, else the error that says where it does not (nothing is allocated then).
+  template <str::CharRange R>
+  static Result<String, str::Utf8Error> from_chars(const R& r) {
+    Result<Str, str::Utf8Error> text = Str::from_chars(r);
+    if (text.is_err()) return Err(text.unwrap_err());
+    return Ok(from(text.unwrap()));
+  }
+  // The same copy without the check: the caller guarantees UTF-8.
+  template <str::CharRange R>
+  static String from_chars_unchecked(const R& r) {
+    return from(Str::from_chars_unchecked(r));
+  }
   // Takes over boxed text: capacity = length, no copy.
   static String from(BoxStr&& b) noexcept;
   // The bytes become the text without validation: the caller guarantees UTF-8.
@@ -188,6 +204,11 @@ class VREL_API String {
   usize capacity() const noexcept { return vec_.capacity(); }
   Str as_str() const noexcept { return Str::from_utf8_unchecked(vec_.as_ptr(), vec_.len()); }
   operator Str() const noexcept { return as_str(); }
+  // The text as a standard view (borrowed) or a standard string (copied).
+  std::string_view as_string_view() const noexcept { return std::string_view(data(), len()); }
+  operator std::string_view() const noexcept { return as_string_view(); }
+  std::string to_std_string() const { return std::string(data(), len()); }
+  explicit operator std::string() const { return to_std_string(); }
   Slice<u8> as_bytes() const noexcept { return vec_.as_slice(); }
   const u8* as_ptr() const noexcept { return vec_.as_ptr(); }
   const char* data() const noexcept { return reinterpret_cast<const char*>(vec_.as_ptr()); }
@@ -322,6 +343,12 @@ class VREL_API StringWriter final : public fmt::Write {
 
  private:
   String* s_;
+};
+
+// A `String` is written to directly: `vrel::fmt::write<"{}-{}">(s, 1, 2)` appends "1-2".
+template <>
+struct fmt::SinkOf<String> {
+  using Type = StringWriter;
 };
 
 // Display pads the text; Debug quotes and escapes it (both as `Str`).

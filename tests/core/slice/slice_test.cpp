@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
+#include <vector>
+
 using namespace vrel;
 
 namespace {
@@ -47,4 +51,29 @@ TEST(Slice, OutOfBoundsIndexIsCaught) {
   const Vec<int>& cv = v;
   VREL_EXPECT_PANIC_CAUGHT((void)cv[2], "index out of bounds: the len is 1 but the index is 2");
 }
+TEST(Slice, ToAndFromStdSpan) {
+  std::vector<int> v = {1, 2, 3};
+  const Slice<int> from_vec = v;  // any contiguous range of the element type
+  EXPECT_EQ(from_vec.data(), v.data());
+  EXPECT_EQ(from_vec.len(), 3u);
+  const std::span<const int> sp = from_vec;  // and back, as the standard views take ranges
+  EXPECT_EQ(sp.data(), v.data());
+  EXPECT_EQ(sp.size(), 3u);
+  const Slice<int> from_span = std::span<int>(v).subspan(1);
+  EXPECT_EQ(from_span[0], 2);
+  EXPECT_EQ(from_span.len(), 2u);
+  std::array<u8, 2> a = {7, 8};
+  SliceMut<u8> m = a;
+  m[1] = 9;
+  EXPECT_EQ(a[1], 9);
+  std::span<u8> ms = m;
+  ms[0] = 1;
+  EXPECT_EQ(a[0], 1);
+  EXPECT_TRUE(Slice<int>(std::span<const int>()).is_empty());
+  // Only ranges of exactly the element type convert, and a const range gives no exclusive view.
+  static_assert(!std::is_constructible_v<Slice<int>, const std::vector<long>&>);
+  static_assert(!std::is_constructible_v<SliceMut<int>, const std::vector<int>&>);
+  static_assert(std::is_constructible_v<Slice<int>, const std::vector<int>&>);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -162,6 +164,49 @@ TEST(StrSearcher, AgreesWithNaiveSearch) {
     }
     ASSERT_EQ(at, h.size());
     ASSERT_EQ(seen, want_fw);
+    // Match steps from both ends, mixed at random: each end reports a prefix of its own
+    // direction's matches, the two never overlap, and a needle that cannot overlap itself
+    // yields exactly the forward matches between them.
+    StrSearcher mixed(S(h), S(n));
+    Ranges front, back;
+    for (bool front_done = false, back_done = false; !(front_done && back_done);) {
+      const bool fw = back_done || (!front_done && rng() % 2 == 0);
+      Option<MatchRange> m = fw ? mixed.next_match() : mixed.next_match_back();
+      if (m.is_none()) (fw ? front_done : back_done) = true;
+      else (fw ? front : back).emplace_back(m->start, m->end);
+    }
+    ASSERT_TRUE(std::equal(front.begin(), front.end(), want_fw.begin())) << h << " / " << n;
+    ASSERT_TRUE(std::equal(back.begin(), back.end(), want_bw.begin())) << h << " / " << n;
+    if (!front.empty() && !back.empty()) {
+      ASSERT_LE(front.back().second, back.back().first) << h << " / " << n;
+    }
+    bool self_overlap = false;
+    for (size_t k = 1; k < n.size(); ++k) self_overlap |= n.compare(0, k, n, n.size() - k, k) == 0;
+    if (!self_overlap) {
+      Ranges all = front;
+      all.insert(all.end(), back.rbegin(), back.rend());
+      ASSERT_EQ(all, want_fw) << h << " / " << n;
+    }
+  }
+}
+
+TEST(StrSearcher, EmptyNeedleFromBothEndsMeetsOnce) {
+  // Four boundaries in "aéb"... at 0, 1, 3 and 4, each reported by exactly one end.
+  for (int pattern = 0; pattern < 16; ++pattern) {
+    StrSearcher s("a\u00e9b", "");
+    Ranges got;
+    for (int k = 0;; ++k) {
+      const bool fw = (pattern >> (k % 4)) & 1;
+      Option<MatchRange> m = fw ? s.next_match() : s.next_match_back();
+      if (m.is_none()) {
+        m = fw ? s.next_match_back() : s.next_match();  // the other end is done too
+        ASSERT_TRUE(m.is_none());
+        break;
+      }
+      got.emplace_back(m->start, m->end);
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (Ranges{{0, 0}, {1, 1}, {3, 3}, {4, 4}})) << pattern;
   }
 }
 
@@ -211,6 +256,122 @@ TEST(Split, PiecesAndTrailingEmpty) {
   auto lb = Str("a\r\nb").lines();
   EXPECT_TRUE(lb.next_back() == Option<Str>(Str("b")));
   EXPECT_TRUE(lb.next_back() == Option<Str>(Str("a")));
+}
+
+// The pieces of `it` taken from the front, or from the back and then reversed.
+template <class It>
+std::vector<std::string> pieces(It it, bool from_back = false) {
+  std::vector<std::string> out;
+  for (;;) {
+    Option<Str> p;
+    if constexpr (requires { it.next_back(); }) p = from_back ? it.next_back() : it.next();
+    else p = it.next();
+    if (p.is_none()) break;
+    out.emplace_back(p->data(), p->len());
+  }
+  if (from_back) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+TEST(Split, FromTheBackLimitedAndInclusive) {
+  using V = std::vector<std::string>;
+  // Every split kind by a character and by a text, forwards and from its other end.
+  struct Case {
+    const char* text;
+    V split, rsplit, splitn2, rsplitn2, inclusive;
+  };
+  const Case by_char[] = {
+      {"a,b,,c", {"a", "b", "", "c"}, {"c", "", "b", "a"}, {"a", "b,,c"}, {"c", "a,b,"}, {"a,", "b,", ",", "c"}},
+      {"a,b,", {"a", "b", ""}, {"", "b", "a"}, {"a", "b,"}, {"", "a,b"}, {"a,", "b,"}},
+      {"", {""}, {""}, {""}, {""}, {}},
+      {",", {"", ""}, {"", ""}, {"", ""}, {"", ""}, {","}},
+  };
+  for (const Case& k : by_char) {
+    const Str t = Str::from_raw_parts(k.text, std::strlen(k.text));
+    EXPECT_EQ(pieces(t.split(U',')), k.split) << k.text;
+    EXPECT_EQ(pieces(t.rsplit(U',')), k.rsplit) << k.text;
+    EXPECT_EQ(pieces(t.rsplit(U','), true), k.rsplit) << k.text;
+    EXPECT_EQ(pieces(t.splitn(2, U',')), k.splitn2) << k.text;
+    EXPECT_EQ(pieces(t.rsplitn(2, U',')), k.rsplitn2) << k.text;
+    EXPECT_EQ(pieces(t.split_inclusive(U',')), k.inclusive) << k.text;
+    EXPECT_EQ(pieces(t.split_inclusive(U','), true), k.inclusive) << k.text;
+    // The same separators as a one-character text pattern: the text searcher's pieces agree.
+    EXPECT_EQ(pieces(t.split(",")), k.split) << k.text;
+    EXPECT_EQ(pieces(t.split(","), true), k.split) << k.text;
+    EXPECT_EQ(pieces(t.rsplit(",")), k.rsplit) << k.text;
+    EXPECT_EQ(pieces(t.rsplitn(2, ",")), k.rsplitn2) << k.text;
+    EXPECT_EQ(pieces(t.split_inclusive(","), true), k.inclusive) << k.text;
+  }
+  // A longer text separator, from the back, and where its matches overlap: each direction
+  // takes its own non-overlapping matches.
+  EXPECT_EQ(pieces(Str("a--b----c").split("--"), true), (V{"a", "b", "", "c"}));
+  EXPECT_EQ(pieces(Str("a--b----c").rsplit("--")), (V{"c", "", "b", "a"}));
+  EXPECT_EQ(pieces(Str("xaaay").split("aa")), (V{"x", "ay"}));
+  EXPECT_EQ(pieces(Str("xaaay").rsplit("aa")), (V{"y", "xa"}));
+  EXPECT_EQ(pieces(Str("a,b,").split_terminator(","), true), (V{"a", "b"}));
+  EXPECT_EQ(pieces(Str("a,b,").rsplit_terminator(U',')), (V{"b", "a"}));
+  EXPECT_EQ(pieces(Str("a,b,").rsplit_terminator(",")), (V{"b", "a"}));
+  // Counts: 0 yields nothing, 1 the whole text, more than the pieces all of them.
+  EXPECT_EQ(pieces(Str("a,b").splitn(0, U',')), (V{}));
+  EXPECT_EQ(pieces(Str("a,b").splitn(1, U',')), (V{"a,b"}));
+  EXPECT_EQ(pieces(Str("a,b").rsplitn(9, U',')), (V{"b", "a"}));
+  EXPECT_EQ(pieces(Str("a\u00e9\u00e9b\u00e9").splitn(2, U'\u00e9')), (V{"a", "\u00e9b\u00e9"}));
+  EXPECT_EQ(pieces(Str("a1b22c").rsplitn(3, is_digit)), (V{"c", "", "a1b"}));
+  EXPECT_EQ(pieces(Str("l1\nl2\n").split_inclusive(U'\n')), (V{"l1\n", "l2\n"}));
+  EXPECT_EQ(pieces(Str("l1\nl2").split_inclusive("\n")), (V{"l1\n", "l2"}));
+
+  // Both ends of one split by a text meet without losing or repeating a piece.
+  auto both = Str("1::2::3::4").split("::");
+  EXPECT_TRUE(both.next_back() == Option<Str>(Str("4")));
+  EXPECT_TRUE(both.next() == Option<Str>(Str("1")));
+  EXPECT_TRUE(both.next_back() == Option<Str>(Str("3")));
+  EXPECT_TRUE(both.next() == Option<Str>(Str("2")));
+  EXPECT_TRUE(both.next().is_none());
+  EXPECT_TRUE(both.next_back().is_none());
+  // The empty text splits at every boundary, from either end and from both.
+  EXPECT_EQ(pieces(Str("a\u00e9").split(""), true), (V{"", "a", "\u00e9", ""}));
+  auto empty = Str("ab").split("");
+  V ends;
+  for (int k = 0; k < 4; ++k) ends.push_back(vrel_test::str(*(k % 2 ? empty.next_back() : empty.next())));
+  EXPECT_EQ(ends, (V{"", "", "a", "b"}));
+  EXPECT_TRUE(empty.next().is_none() && empty.next_back().is_none());
+
+  EXPECT_TRUE((Str("a=b=c").rsplit_once(U'=') == Option<std::pair<Str, Str>>(std::pair<Str, Str>("a=b", "c"))));
+  EXPECT_TRUE((Str("k::v::w").rsplit_once("::") == Option<std::pair<Str, Str>>(std::pair<Str, Str>("k::v", "w"))));
+  EXPECT_TRUE(Str("abc").rsplit_once(U'=').is_none());
+
+  EXPECT_EQ(show<"{:?}">(Str("a").rsplitn(2, U',')).rfind("RSplitN { iter: SplitInternal {", 0), 0u);
+  EXPECT_EQ(show<"{:?}">(Str("a").rsplit("x")).rfind("RSplit(SplitInternal { start: 0, end: 1, matcher: StrSearcher {", 0), 0u);
+  EXPECT_EQ(show<"{:?}">(Str("a").split_inclusive(U'x')).rfind("SplitInclusive(SplitInternal {", 0), 0u);
+}
+
+TEST(Matches, BothEndsAndPositions) {
+  using V = std::vector<std::string>;
+  using IV = std::vector<std::pair<usize, std::string>>;
+  auto texts = [](auto it) {
+    V out;
+    for (Str m : it) out.emplace_back(m.data(), m.len());
+    return out;
+  };
+  auto indexed = [](auto it) {
+    IV out;
+    for (const auto& [i, m] : it) out.emplace_back(i, std::string(m.data(), m.len()));
+    return out;
+  };
+  EXPECT_EQ(texts(Str("a1b22c3").matches(is_digit)), (V{"1", "2", "2", "3"}));
+  EXPECT_EQ(texts(Str("a1b22c3").rmatches(is_digit)), (V{"3", "2", "2", "1"}));
+  EXPECT_EQ(indexed(Str("abXabXab").match_indices("ab")), (IV{{0, "ab"}, {3, "ab"}, {6, "ab"}}));
+  EXPECT_EQ(indexed(Str("aaaaa").match_indices("aa")), (IV{{0, "aa"}, {2, "aa"}}));
+  EXPECT_EQ(indexed(Str("aaaaa").rmatch_indices("aa")), (IV{{3, "aa"}, {1, "aa"}}));
+  EXPECT_EQ(indexed(Str("\u00e9x\u00e9").rmatch_indices(U'\u00e9')), (IV{{3, "\u00e9"}, {0, "\u00e9"}}));
+  EXPECT_EQ(indexed(Str("ab").match_indices("")), (IV{{0, ""}, {1, ""}, {2, ""}}));
+  EXPECT_EQ(texts(Str("none").matches("zz")), (V{}));
+  auto m = Str("x1y2z3").match_indices(is_digit);
+  EXPECT_TRUE((m.next_back() == Option<std::pair<usize, Str>>(std::pair<usize, Str>(5, "3"))));
+  EXPECT_TRUE((m.next() == Option<std::pair<usize, Str>>(std::pair<usize, Str>(1, "1"))));
+  EXPECT_TRUE((m.next_back() == Option<std::pair<usize, Str>>(std::pair<usize, Str>(3, "2"))));
+  EXPECT_TRUE(m.next().is_none());
+  EXPECT_EQ(show<"{:?}">(Str("a").matches(U'a')).rfind("Matches(CharSearcher {", 0), 0u);
 }
 
 TEST(StrOps, SearchAndTrim) {
@@ -267,10 +428,12 @@ TEST(WhiteSpace, FixedList) {
 }  // namespace
 
 namespace {
-// Splitting from both ends needs a searcher whose ends share one range; a text pattern's
-// searcher has two independent cursors, so its split only goes forward.
+// Splitting from both ends needs a searcher whose ends share one range, which every pattern's
+// searcher has; a split into at most n pieces goes one way only.
 template <class T>
 concept HasNextBack = requires(T& t) { t.next_back(); };
 static_assert(HasNextBack<decltype(Str("").split(U','))>);
-static_assert(!HasNextBack<decltype(Str("").split(","))>);
+static_assert(HasNextBack<decltype(Str("").split(","))>);
+static_assert(HasNextBack<decltype(Str("").rsplit(","))>);
+static_assert(!HasNextBack<decltype(Str("").splitn(2, ","))>);
 }  // namespace

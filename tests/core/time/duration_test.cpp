@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace vrel;
 using vrel::time::Duration;
 using vrel_test::show;
@@ -161,6 +163,41 @@ TEST(Duration, UsableInConstantExpressions) {
   static_assert(x == Duration::new_(2, 500'000'000));
   static_assert(Duration::MAX.checked_add(Duration::NANOSECOND).is_none());
   static_assert(sizeof(Duration) == 16);
+}
+
+}  // namespace
+
+namespace {
+
+template <class T>
+Option<T> some(T v) {
+  return Option<T>(v);
+}
+
+TEST(Duration, ToAndFromChrono) {
+  using namespace std::chrono;
+  using picos = duration<i64, std::pico>;
+  EXPECT_EQ(Duration::from_chrono(milliseconds(1500)), some(Duration::new_(1, 500'000'000)));
+  EXPECT_EQ(Duration::from_chrono(hours(2)), some(Duration::from_secs(7200)));
+  EXPECT_EQ(Duration::from_chrono(nanoseconds(0)), some(Duration::ZERO));
+  EXPECT_EQ(Duration::from_chrono(picos(2'999)), some(Duration::from_nanos(2)));  // truncated
+  EXPECT_EQ(Duration::from_chrono(duration<u64, std::ratio<1, 3>>(4)), some(Duration::new_(1, 333'333'333)));
+  EXPECT_TRUE(Duration::from_chrono(seconds(-1)).is_none());  // a Duration is never negative
+  EXPECT_TRUE(Duration::from_chrono(duration<u64, std::ratio<2>>(U64_MAX)).is_none());  // beyond MAX
+
+  const Duration d = Duration::new_(3, 999'999'999);
+  EXPECT_EQ(d.to_chrono<nanoseconds>(), some(nanoseconds(3'999'999'999)));
+  EXPECT_EQ(d.to_chrono<milliseconds>(), some(milliseconds(3'999)));  // towards zero
+  EXPECT_EQ(d.to_chrono<minutes>(), some(minutes(0)));
+  EXPECT_EQ(d.to_chrono<duration<u8>>(), some(duration<u8>(3)));
+  EXPECT_TRUE(Duration::from_secs(256).to_chrono<duration<u8>>().is_none());  // count does not fit
+  EXPECT_TRUE(Duration::MAX.to_chrono<nanoseconds>().is_none());
+  EXPECT_EQ(Duration::MAX.to_chrono<duration<u64>>(), some(duration<u64>(U64_MAX)));
+  // Every whole nanosecond count survives the trip there and back.
+  for (u64 n : {u64{0}, u64{1}, u64{999'999'999}, u64{1'000'000'000}, U64_MAX / 2}) {
+    const Duration x = Duration::from_nanos(n);
+    EXPECT_EQ(Duration::from_chrono(*x.to_chrono<duration<u64, std::nano>>()), some(x)) << n;
+  }
 }
 
 }  // namespace

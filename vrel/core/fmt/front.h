@@ -621,6 +621,12 @@ VREL_INLINE Result write(Write& out, const A&... a) {
   if constexpr (C::DIRECT) return C::write_direct(out, a...);
   else return C::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
 }
+// The same into a value that stands for a sink (`SinkOf`), such as a `String`, which appends.
+template <FormatString S, HasSink W, class... A>
+VREL_INLINE Result write(W& out, const A&... a) {
+  typename SinkOf<W>::Type sink(out);
+  return write<S>(static_cast<Write&>(sink), a...);
+}
 
 namespace fmt_internal {
 template <class L, class R>

@@ -16,6 +16,8 @@
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
 
+#include <type_traits>
+
 namespace vrel::fmt {
 
 class VREL_API Write {
@@ -36,5 +38,25 @@ class VREL_API Write {
 
 // Renders `args` into `out`.
 VREL_API Result write(Write& out, const Arguments& args);
+
+// A value that is not itself a sink but stands for one (a `String` appends): `SinkOf<T>::Type`
+// is a `fmt::Write` constructed from a `T&`, and `fmt::write` (the engine entry and the
+// format-string front) accepts such a value directly. The value keeps its own layout: the sink
+// is a small adaptor that lives for one request.
+template <class T>
+struct SinkOf;
+
+template <class T>
+concept HasSink = requires {
+  typename SinkOf<T>::Type;
+  requires std::is_base_of_v<Write, typename SinkOf<T>::Type>;
+  requires std::is_constructible_v<typename SinkOf<T>::Type, T&>;
+};
+
+template <HasSink T>
+Result write(T& out, const Arguments& args) {
+  typename SinkOf<T>::Type sink(out);
+  return write(static_cast<Write&>(sink), args);
+}
 
 }  // namespace vrel::fmt

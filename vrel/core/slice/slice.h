@@ -17,6 +17,7 @@
 #include "vrel/core/slice/range.h"
 #include "vrel/core/types.h"
 
+#include <concepts>
 #include <type_traits>
 
 namespace vrel {
@@ -42,6 +43,17 @@ struct Index {
 template <class T>
 class SliceMut;
 
+namespace slice_internal {
+// A contiguous range of `E` seen through `data()` and `size()`: `std::vector`, `std::array`,
+// `std::span`, `std::string` (of `char`), ... The pointer must convert to `P` without changing
+// the element type.
+template <class R, class E, class P>
+concept ContiguousOf = requires(R& r) {
+  { r.data() } -> std::convertible_to<P>;
+  { r.size() } -> std::convertible_to<usize>;
+} && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(std::declval<R&>().data())>>, std::remove_cv_t<E>>;
+}  // namespace slice_internal
+
 template <class T>
 class Slice {
  public:
@@ -51,6 +63,13 @@ class Slice {
   constexpr Slice(const T* p, usize n) noexcept : ptr_(p), len_(n) {}
   template <usize N>
   constexpr Slice(const T (&a)[N]) noexcept : ptr_(a), len_(N) {}
+  // A view of any contiguous range of `T` (a `std::span`, `std::vector`, `std::array`, ...);
+  // the range must outlive the view. The other way, `std::span<const T>` takes a `Slice` as
+  // it takes any contiguous range.
+  template <class R>
+    requires(!std::is_same_v<std::remove_cvref_t<R>, Slice> && !std::is_array_v<std::remove_cvref_t<R>> &&
+             slice_internal::ContiguousOf<const R, T, const T*>)
+  constexpr Slice(const R& r) noexcept : ptr_(r.data()), len_(static_cast<usize>(r.size())) {}
   constexpr Slice(SliceMut<T> s) noexcept;
 
   constexpr usize len() const noexcept { return len_; }
@@ -101,6 +120,11 @@ class SliceMut {
   constexpr SliceMut(T* p, usize n) noexcept : ptr_(p), len_(n) {}
   template <usize N>
   constexpr SliceMut(T (&a)[N]) noexcept : ptr_(a), len_(N) {}
+  // An exclusive view of any contiguous range of `T` that hands out mutable elements.
+  template <class R>
+    requires(!std::is_same_v<std::remove_cvref_t<R>, SliceMut> && !std::is_array_v<std::remove_cvref_t<R>> &&
+             !std::is_const_v<R> && slice_internal::ContiguousOf<R, T, T*>)
+  constexpr SliceMut(R& r) noexcept : ptr_(r.data()), len_(static_cast<usize>(r.size())) {}
 
   constexpr usize len() const noexcept { return len_; }
   constexpr bool is_empty() const noexcept { return len_ == 0; }

@@ -133,6 +133,58 @@ Option<std::pair<Str, Str>> Str::split_once(const P& pat) const {
 }
 
 template <class P>
+Option<std::pair<Str, Str>> Str::rsplit_once(const P& pat) const {
+  Option<str::pattern::MatchRange> m = str::pattern::into_searcher(*this, pat).next_match_back();
+  if (m.is_none()) return None;
+  return std::pair<Str, Str>(slice_unchecked(0, m->start), slice_unchecked(m->end, len_));
+}
+
+template <class P>
+auto Str::rsplit(const P& pat) const {
+  return str::RSplit<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat));
+}
+
+template <class P>
+auto Str::rsplit_terminator(const P& pat) const {
+  return str::RSplitTerminator<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat));
+}
+
+template <class P>
+auto Str::splitn(usize n, const P& pat) const {
+  return str::SplitN<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat), n);
+}
+
+template <class P>
+auto Str::rsplitn(usize n, const P& pat) const {
+  return str::RSplitN<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat), n);
+}
+
+template <class P>
+auto Str::split_inclusive(const P& pat) const {
+  return str::SplitInclusive<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat));
+}
+
+template <class P>
+auto Str::matches(const P& pat) const {
+  return str::Matches<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat));
+}
+
+template <class P>
+auto Str::rmatches(const P& pat) const {
+  return str::RMatches<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat));
+}
+
+template <class P>
+auto Str::match_indices(const P& pat) const {
+  return str::MatchIndices<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat));
+}
+
+template <class P>
+auto Str::rmatch_indices(const P& pat) const {
+  return str::RMatchIndices<str::pattern::SearcherOf<P>>(str::pattern::into_searcher(*this, pat));
+}
+
+template <class P>
 Option<Str> Str::strip_prefix(const P& pat) const {
   if constexpr (str::pattern::IS_TEXT<P>) {
     const Str needle(pat);

@@ -106,9 +106,10 @@ StrSearcher::StrSearcher(Str haystack, Str needle) noexcept
 
 SearchStep StrSearcher::empty_next() {
   EmptyNeedle& e = searcher_.empty;
-  const bool is_match = e.is_match_fw;
-  e.is_match_fw = !e.is_match_fw;
   const usize pos = e.position;
+  // Where the cursors meet, the backward end may have reported the match there already.
+  const bool is_match = e.is_match_fw && !(pos == e.end && !e.is_match_bw);
+  e.is_match_fw = !e.is_match_fw;
   if (is_match) return SearchStep::match(pos, pos);
   if (pos >= e.end) {
     // Stay finished: the next call must not report the end position again.
@@ -122,9 +123,9 @@ SearchStep StrSearcher::empty_next() {
 
 SearchStep StrSearcher::empty_next_back() {
   EmptyNeedle& e = searcher_.empty;
-  const bool is_match = e.is_match_bw;
-  e.is_match_bw = !e.is_match_bw;
   const usize end = e.end;
+  const bool is_match = e.is_match_bw && !(end == e.position && !e.is_match_fw);
+  e.is_match_bw = !e.is_match_bw;
   if (is_match) return SearchStep::match(end, end);
   if (end <= e.position) {
     e.is_match_bw = false;

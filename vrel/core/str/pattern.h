@@ -11,10 +11,9 @@
 // A plain `char` is not accepted: write the character as `U'x'`.
 //
 // A searcher walks its haystack from the front with `next()` (one `SearchStep`: a match, a
-// rejected range or the end) or `next_match()`, and, for all but the text searcher's rejects,
-// from the back with `next_back()` / `next_match_back()`. The character searchers' two ends
-// share the unsearched range and never cross; the text searcher's do not share it (a searcher
-// is used in one direction).
+// rejected range or the end) or `next_match()`, and from the back with `next_back()` /
+// `next_match_back()`. The two ends' match steps share the unsearched range and never cross,
+// so they may be mixed; the text searcher's single steps walk one direction each.
 // Matches never overlap and always lie on character boundaries. Searchers borrow the haystack
 // (and the needle or character set) and allocate nothing.
 #pragma once
@@ -189,6 +188,8 @@ class CharSearcher {
 
 // The empty needle matches at every character boundary: forward steps alternate a `Match`
 // (p, p) and a `Reject` over the next character; backward steps mirror them from `end`.
+// `is_match_fw` clear means the match at `position` has been reported (by the other end too,
+// when the cursors meet), and `is_match_bw` the same for `end`.
 struct EmptyNeedle {
   usize position;
   usize end;
@@ -399,102 +400,101 @@ struct TwoWaySearcher {
 
 // Searches for a text: `EmptyNeedle` for the empty text, else `TwoWaySearcher`. Rejected ranges
 // are widened to character boundaries, so every step is a valid split of the haystack.
+//
+// The match steps of the two ends may be mixed: a forward match must end at or before the
+// backward cursor and a backward match must start at or after the forward one, so that no
+// match is reported twice and none overlaps one taken at the other end. (Where matches of the
+// needle can overlap, which ones a mixed walk reports depends on the order of the calls; each
+// direction on its own reports the non-overlapping matches in its order.) The single steps
+// (`next`, `next_back`) walk one direction each.
 class StrSearcher {
  public:
-  static constexpr bool DOUBLE_ENDED = false;
+  static constexpr bool DOUBLE_ENDED = true;
   VREL_API StrSearcher(Str haystack, Str needle) noexcept;
 
   Str haystack() const noexcept { return haystack_; }
   Str needle() const noexcept { return needle_; }
 
-  SearchStep next() {
-    if (is_empty_) return empty_next();
-    TwoWaySearcher& s = searcher_.two_way;
-    if (s.position == haystack_.len()) return SearchStep::done();
-    const u8* h = haystack_.as_ptr();
-    const u8* n = needle_.as_ptr();
-    SearchStep step = s.memory == TwoWaySearcher::LONG_PERIOD
-                          ? s.next<true, true>(h, haystack_.len(), n, needle_.len())
-                          : s.next<true, false>(h, haystack_.len(), n, needle_.len());
-    if (!step.is_reject()) return step;
-    usize b = step.end();
-    while (!haystack_.is_char_boundary(b)) ++b;
-    if (b > s.position) s.position = b;
-    return SearchStep::reject(step.start(), b);
-  }
-
-  Option<MatchRange> next_match() {
-    if (is_empty_) {
-      for (;;) {
-        SearchStep step = empty_next();
-        if (step.is_match()) return MatchRange{step.start(), step.end()};
-        if (step.is_done()) return None;
-      }
-    }
-    TwoWaySearcher& s = searcher_.two_way;
-    const u8* h = haystack_.as_ptr();
-    const u8* n = needle_.as_ptr();
-    SearchStep step = s.memory == TwoWaySearcher::LONG_PERIOD
-                          ? s.next<false, true>(h, haystack_.len(), n, needle_.len())
-                          : s.next<false, false>(h, haystack_.len(), n, needle_.len());
-    if (step.is_match()) return MatchRange{step.start(), step.end()};
-    return None;
-  }
-
-  Option<MatchRange> next_reject() {
-    for (;;) {
-      SearchStep s = next();
-      if (s.is_reject()) return MatchRange{s.start(), s.end()};
-      if (s.is_done()) return None;
-    }
-  }
-
-  SearchStep next_back() {
-    if (is_empty_) return empty_next_back();
-    TwoWaySearcher& s = searcher_.two_way;
-    if (s.end == 0) return SearchStep::done();
-    const u8* h = haystack_.as_ptr();
-    const u8* n = needle_.as_ptr();
-    SearchStep step = s.memory == TwoWaySearcher::LONG_PERIOD
-                          ? s.next_back<true, true>(h, haystack_.len(), n, needle_.len())
-                          : s.next_back<true, false>(h, haystack_.len(), n, needle_.len());
-    if (!step.is_reject()) return step;
-    usize a = step.start();
-    while (!haystack_.is_char_boundary(a)) --a;
-    if (a < s.end) s.end = a;
-    return SearchStep::reject(a, step.end());
-  }
-
-  Option<MatchRange> next_match_back() {
-    if (is_empty_) {
-      for (;;) {
-        SearchStep step = empty_next_back();
-        if (step.is_match()) return MatchRange{step.start(), step.end()};
-        if (step.is_done()) return None;
-      }
-    }
-    TwoWaySearcher& s = searcher_.two_way;
-    const u8* h = haystack_.as_ptr();
-    const u8* n = needle_.as_ptr();
-    SearchStep step = s.memory == TwoWaySearcher::LONG_PERIOD
-                          ? s.next_back<false, true>(h, haystack_.len(), n, needle_.len())
-                          : s.next_back<false, false>(h, haystack_.len(), n, needle_.len());
-    if (step.is_match()) return MatchRange{step.start(), step.end()};
-    return None;
-  }
-
-  Option<MatchRange> next_reject_back() {
-    for (;;) {
-      SearchStep s = next_back();
-      if (s.is_reject()) return MatchRange{s.start(), s.end()};
-      if (s.is_done()) return None;
-    }
-  }
+  SearchStep next() { return step<false>(); }
+  Option<MatchRange> next_match() { return find_match<false>(); }
+  Option<MatchRange> next_reject() { return find_reject<false>(); }
+  SearchStep next_back() { return step<true>(); }
+  Option<MatchRange> next_match_back() { return find_match<true>(); }
+  Option<MatchRange> next_reject_back() { return find_reject<true>(); }
 
  private:
   friend struct fmt::Debug<StrSearcher>;
   VREL_API SearchStep empty_next();
   VREL_API SearchStep empty_next_back();
+
+  // One two-way step towards the back (BACK) or the front; with REJECTS a step that moved the
+  // cursor without a match returns the skipped range.
+  template <bool BACK, bool REJECTS>
+  SearchStep two_way_step() {
+    TwoWaySearcher& s = searcher_.two_way;
+    const u8* h = haystack_.as_ptr();
+    const u8* n = needle_.as_ptr();
+    const usize hl = haystack_.len(), nl = needle_.len();
+    const bool long_period = s.memory == TwoWaySearcher::LONG_PERIOD;
+    if constexpr (BACK) {
+      return long_period ? s.next_back<REJECTS, true>(h, hl, n, nl) : s.next_back<REJECTS, false>(h, hl, n, nl);
+    } else {
+      return long_period ? s.next<REJECTS, true>(h, hl, n, nl) : s.next<REJECTS, false>(h, hl, n, nl);
+    }
+  }
+
+  template <bool BACK>
+  SearchStep step() {
+    if (is_empty_) return BACK ? empty_next_back() : empty_next();
+    TwoWaySearcher& s = searcher_.two_way;
+    if (BACK ? s.end == 0 : s.position == haystack_.len()) return SearchStep::done();
+    SearchStep st = two_way_step<BACK, true>();
+    if (!st.is_reject()) return st;
+    if constexpr (BACK) {
+      usize a = st.start();
+      while (!haystack_.is_char_boundary(a)) --a;
+      if (a < s.end) s.end = a;
+      return SearchStep::reject(a, st.end());
+    } else {
+      usize b = st.end();
+      while (!haystack_.is_char_boundary(b)) ++b;
+      if (b > s.position) s.position = b;
+      return SearchStep::reject(st.start(), b);
+    }
+  }
+
+  template <bool BACK>
+  Option<MatchRange> find_match() {
+    if (is_empty_) {
+      for (;;) {
+        SearchStep st = BACK ? empty_next_back() : empty_next();
+        if (st.is_match()) return MatchRange{st.start(), st.end()};
+        if (st.is_done()) return None;
+      }
+    }
+    TwoWaySearcher& s = searcher_.two_way;
+    // The cursor of the other end, read before the step moves this one.
+    const usize other = BACK ? s.position : s.end;
+    SearchStep st = two_way_step<BACK, false>();
+    if (!st.is_match()) return None;
+    // A match that reaches past the other end's cursor overlaps a match taken there, and
+    // every later one in this direction would too: nothing is left between the cursors.
+    if (BACK ? st.start() < other : st.end() > other) {
+      s.position = haystack_.len();
+      s.end = 0;
+      return None;
+    }
+    return MatchRange{st.start(), st.end()};
+  }
+
+  template <bool BACK>
+  Option<MatchRange> find_reject() {
+    for (;;) {
+      SearchStep st = step<BACK>();
+      if (st.is_reject()) return MatchRange{st.start(), st.end()};
+      if (st.is_done()) return None;
+    }
+  }
 
   Str haystack_;
   Str needle_;
@@ -629,9 +629,8 @@ concept ReverseSearcher = requires(S& s) {
   { s.next_match_back() } -> std::same_as<Option<MatchRange>>;
   { s.next_reject_back() } -> std::same_as<Option<MatchRange>>;
 };
-// A searcher whose two ends share one unsearched range, so that forward and backward steps may
-// be mixed (what a split from both ends needs). The text searcher keeps two independent cursors
-// and is not one.
+// A searcher whose two ends share one unsearched range, so that forward and backward match
+// steps may be mixed (what a split from both ends needs).
 template <class S>
 concept DoubleEndedSearcher = ReverseSearcher<S> && S::DOUBLE_ENDED;
 

@@ -8,8 +8,11 @@
 // before it (`LinesAny` is the same under its older name); `SplitWhitespace` yields the
 // non-empty pieces between White_Space runs, `SplitAsciiWhitespace` between runs of ASCII
 // whitespace (space, \t, \n, \f, \r). All borrow
-// the text; `next_back()` is there when the searcher's two ends share their range (character
-// patterns; not text patterns).
+// the text. `rsplit`, `rsplit_terminator` and `rsplitn` give the pieces from the back, `splitn`
+// at most n pieces, `split_inclusive` keeps each separator at the end of its piece; `matches`
+// and `match_indices` (and their `r` forms) yield the matches themselves. Every one of them
+// can also be walked from its other end with `next_back()`; the pieces of a text pattern whose
+// matches can overlap ("aa" in "aaa") depend on the direction they are found in.
 #pragma once
 
 #include "vrel/core/fmt/formatter.h"
@@ -21,6 +24,9 @@
 #include "vrel/core/str/pattern.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
+
+#include <type_traits>
+#include <utility>
 
 namespace vrel::str {
 
@@ -76,17 +82,66 @@ struct SplitInternal {
     finished = true;
     return h.slice_unchecked(start, end);
   }
+
+  // The same pieces with the match that ends each one kept at its end.
+  Option<Str> next_inclusive() {
+    if (finished) return None;
+    const Str h = matcher.haystack();
+    if (Option<pattern::MatchRange> m = matcher.next_match()) {
+      const Str piece = h.slice_unchecked(start, m->end);
+      start = m->end;
+      return piece;
+    }
+    return get_end();
+  }
+
+  Option<Str> next_back_inclusive()
+    requires pattern::DoubleEndedSearcher<S>
+  {
+    if (finished) return None;
+    if (!allow_trailing_empty) {
+      allow_trailing_empty = true;
+      Option<Str> last = next_back_inclusive();
+      if (last.is_some() && !last->is_empty()) return last;
+      if (finished) return None;
+    }
+    const Str h = matcher.haystack();
+    if (Option<pattern::MatchRange> m = matcher.next_match_back()) {
+      const Str piece = h.slice_unchecked(m->end, end);
+      end = m->end;
+      return piece;
+    }
+    finished = true;
+    return h.slice_unchecked(start, end);
+  }
 };
 
-template <class S>
-class Split : public str_internal::Iterable<Split<S>> {
+namespace split_internal {
+// Encoding of a split iterator's kind: whether a final empty piece is dropped (the separator
+// is a terminator) and whether the pieces come from the back.
+template <bool TERMINATOR, bool REVERSE>
+inline constexpr Str SPLIT_NAME =
+    TERMINATOR ? (REVERSE ? Str("RSplitTerminator") : Str("SplitTerminator")) : (REVERSE ? Str("RSplit") : Str("Split"));
+}  // namespace split_internal
+
+// The pieces between matches, from the front or (REVERSE) from the back; with TERMINATOR one
+// empty final piece is dropped. `Split`, `SplitTerminator`, `RSplit` and `RSplitTerminator`
+// name the four kinds. Both ends can be used on every kind.
+template <class S, bool TERMINATOR, bool REVERSE>
+class SplitPieces : public str_internal::Iterable<SplitPieces<S, TERMINATOR, REVERSE>> {
  public:
-  explicit Split(S matcher) noexcept : inner_(std::move(matcher), true) {}
-  Option<Str> next() { return inner_.next(); }
+  explicit SplitPieces(S matcher) noexcept : inner_(std::move(matcher), !TERMINATOR) {}
+  Option<Str> next()
+    requires(!REVERSE || pattern::DoubleEndedSearcher<S>)
+  {
+    if constexpr (REVERSE) return inner_.next_back();
+    else return inner_.next();
+  }
   Option<Str> next_back()
     requires pattern::DoubleEndedSearcher<S>
   {
-    return inner_.next_back();
+    if constexpr (REVERSE) return inner_.next();
+    else return inner_.next_back();
   }
   const SplitInternal<S>& internal() const noexcept { return inner_; }
 
@@ -95,20 +150,97 @@ class Split : public str_internal::Iterable<Split<S>> {
 };
 
 template <class S>
-class SplitTerminator : public str_internal::Iterable<SplitTerminator<S>> {
+using Split = SplitPieces<S, false, false>;
+template <class S>
+using SplitTerminator = SplitPieces<S, true, false>;
+template <class S>
+using RSplit = SplitPieces<S, false, true>;
+template <class S>
+using RSplitTerminator = SplitPieces<S, true, true>;
+
+// At most `count` pieces, from the front or (REVERSE) from the back: the last one is the whole
+// unsplit rest. A count of 0 yields nothing.
+template <class S, bool REVERSE>
+class SplitNPieces : public str_internal::Iterable<SplitNPieces<S, REVERSE>> {
  public:
-  explicit SplitTerminator(S matcher) noexcept : inner_(std::move(matcher), false) {}
-  Option<Str> next() { return inner_.next(); }
+  SplitNPieces(S matcher, usize count) noexcept : inner_(std::move(matcher), true), count_(count) {}
+  Option<Str> next()
+    requires(!REVERSE || pattern::DoubleEndedSearcher<S>)
+  {
+    if (count_ == 0) return None;
+    if (--count_ == 0) return inner_.get_end();
+    if constexpr (REVERSE) return inner_.next_back();
+    else return inner_.next();
+  }
+  const SplitInternal<S>& internal() const noexcept { return inner_; }
+  usize count() const noexcept { return count_; }
+
+ private:
+  SplitInternal<S> inner_;
+  usize count_;
+};
+
+template <class S>
+using SplitN = SplitNPieces<S, false>;
+template <class S>
+using RSplitN = SplitNPieces<S, true>;
+
+// The pieces with the match that ends each one kept at its end; no empty final piece.
+template <class S>
+class SplitInclusive : public str_internal::Iterable<SplitInclusive<S>> {
+ public:
+  explicit SplitInclusive(S matcher) noexcept : inner_(std::move(matcher), false) {}
+  Option<Str> next() { return inner_.next_inclusive(); }
   Option<Str> next_back()
     requires pattern::DoubleEndedSearcher<S>
   {
-    return inner_.next_back();
+    return inner_.next_back_inclusive();
   }
   const SplitInternal<S>& internal() const noexcept { return inner_; }
 
  private:
   SplitInternal<S> inner_;
 };
+
+// The matches themselves, as texts or (INDICES) as (byte offset, text) pairs, from the front or
+// (REVERSE) from the back. Both ends can be used.
+template <class S, bool INDICES, bool REVERSE>
+class MatchPieces : public str_internal::Iterable<MatchPieces<S, INDICES, REVERSE>> {
+ public:
+  using Item = std::conditional_t<INDICES, std::pair<usize, Str>, Str>;
+  explicit MatchPieces(S matcher) noexcept : matcher_(std::move(matcher)) {}
+  Option<Item> next()
+    requires(!REVERSE || pattern::DoubleEndedSearcher<S>)
+  {
+    if constexpr (REVERSE) return item(matcher_.next_match_back());
+    else return item(matcher_.next_match());
+  }
+  Option<Item> next_back()
+    requires pattern::DoubleEndedSearcher<S>
+  {
+    if constexpr (REVERSE) return item(matcher_.next_match());
+    else return item(matcher_.next_match_back());
+  }
+  const S& matcher() const noexcept { return matcher_; }
+
+ private:
+  Option<Item> item(Option<pattern::MatchRange> m) const noexcept {
+    if (m.is_none()) return None;
+    const Str text = matcher_.haystack().slice_unchecked(m->start, m->end);
+    if constexpr (INDICES) return Item(m->start, text);
+    else return text;
+  }
+  S matcher_;
+};
+
+template <class S>
+using Matches = MatchPieces<S, false, false>;
+template <class S>
+using RMatches = MatchPieces<S, false, true>;
+template <class S>
+using MatchIndices = MatchPieces<S, true, false>;
+template <class S>
+using RMatchIndices = MatchPieces<S, true, true>;
 
 // Lines: pieces ended by "\n" (a final unended piece counts, a final empty one does not), each
 // without its "\r\n" or "\n".
@@ -209,16 +341,32 @@ struct fmt::Debug<str::SplitInternal<S>> {
         .finish();
   }
 };
-template <class S>
-struct fmt::Debug<str::Split<S>> {
-  static fmt::Result fmt(const str::Split<S>& s, fmt::Formatter& f) {
-    return f.debug_tuple("Split").field(s.internal()).finish();
+// Split(SplitInternal { .. }), and so on for the other three kinds.
+template <class S, bool T, bool R>
+struct fmt::Debug<str::SplitPieces<S, T, R>> {
+  static fmt::Result fmt(const str::SplitPieces<S, T, R>& s, fmt::Formatter& f) {
+    return f.debug_tuple(str::split_internal::SPLIT_NAME<T, R>).field(s.internal()).finish();
+  }
+};
+// SplitN { iter: SplitInternal { .. }, count: 2 } (RSplitN the same)
+template <class S, bool R>
+struct fmt::Debug<str::SplitNPieces<S, R>> {
+  static fmt::Result fmt(const str::SplitNPieces<S, R>& s, fmt::Formatter& f) {
+    return f.debug_struct(R ? Str("RSplitN") : Str("SplitN")).field("iter", s.internal()).field("count", s.count()).finish();
   }
 };
 template <class S>
-struct fmt::Debug<str::SplitTerminator<S>> {
-  static fmt::Result fmt(const str::SplitTerminator<S>& s, fmt::Formatter& f) {
-    return f.debug_tuple("SplitTerminator").field(s.internal()).finish();
+struct fmt::Debug<str::SplitInclusive<S>> {
+  static fmt::Result fmt(const str::SplitInclusive<S>& s, fmt::Formatter& f) {
+    return f.debug_tuple("SplitInclusive").field(s.internal()).finish();
+  }
+};
+// Matches(<the searcher>), and so on for RMatches, MatchIndices, RMatchIndices.
+template <class S, bool I, bool R>
+struct fmt::Debug<str::MatchPieces<S, I, R>> {
+  static fmt::Result fmt(const str::MatchPieces<S, I, R>& m, fmt::Formatter& f) {
+    const Str name = I ? (R ? Str("RMatchIndices") : Str("MatchIndices")) : (R ? Str("RMatches") : Str("Matches"));
+    return f.debug_tuple(name).field(m.matcher()).finish();
   }
 };
 template <>

@@ -21,6 +21,8 @@
 #include "vrel/core/types.h"
 
 #include <compare>
+#include <concepts>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -32,10 +34,21 @@ template <class T>
 struct FromStr;
 template <class T>
 class Option;
+template <class T, class E>
+class Result;
 class Location;
 class Str;
 
 namespace str {
+class Utf8Error;
+// A contiguous range of `char` seen through `data()` and `size()`: `std::string`,
+// `std::string_view`, `std::vector<char>`, `std::span<const char>`, ...
+template <class R>
+concept CharRange = requires(const R& r) {
+  { r.data() } -> std::convertible_to<const char*>;
+  { r.size() } -> std::convertible_to<usize>;
+} && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(std::declval<const R&>().data())>>, char>;
+
 class Chars;
 class CharIndices;
 class Bytes;
@@ -67,6 +80,16 @@ class Str {
     return Str(reinterpret_cast<const char*>(p), len);
   }
   static Str from_utf8_unchecked(Slice<u8> bytes) noexcept;
+  // A view of the characters of any contiguous `char` range (`std::string`, `std::string_view`,
+  // `std::vector<char>`, ...) when they are UTF-8, else the error that says where they are not
+  // ("vrel/core/str/validations.h"). The range must outlive the view.
+  template <str::CharRange R>
+  static Result<Str, str::Utf8Error> from_chars(const R& r) noexcept;
+  // The same without the check: the caller guarantees UTF-8.
+  template <str::CharRange R>
+  static constexpr Str from_chars_unchecked(const R& r) noexcept {
+    return Str(r.data(), static_cast<usize>(r.size()));
+  }
 
   constexpr usize len() const noexcept { return len_; }
   constexpr bool is_empty() const noexcept { return len_ == 0; }
@@ -76,6 +99,10 @@ class Str {
 
   constexpr const char* begin() const noexcept { return ptr_; }
   constexpr const char* end() const noexcept { return ptr_ + len_; }
+
+  // The same bytes as a standard view (the conversion is implicit: every `Str` is one).
+  constexpr std::string_view as_string_view() const noexcept { return std::string_view(ptr_, len_); }
+  constexpr operator std::string_view() const noexcept { return as_string_view(); }
 
   // Byte at `i`, unchecked (callers index only below `len()`).
   constexpr u8 byte(usize i) const noexcept { return static_cast<u8>(ptr_[i]); }
@@ -178,9 +205,33 @@ class Str {
   auto split(const P& pat) const;
   template <class P>
   auto split_terminator(const P& pat) const;
-  // (before, after) the first match.
+  // The same pieces from the back.
+  template <class P>
+  auto rsplit(const P& pat) const;
+  template <class P>
+  auto rsplit_terminator(const P& pat) const;
+  // At most `n` pieces, split from the front (back); the last one is the unsplit rest.
+  template <class P>
+  auto splitn(usize n, const P& pat) const;
+  template <class P>
+  auto rsplitn(usize n, const P& pat) const;
+  // The pieces with each match kept at the end of the piece it ends; no empty final piece.
+  template <class P>
+  auto split_inclusive(const P& pat) const;
+  // (before, after) the first (last) match.
   template <class P>
   Option<std::pair<Str, Str>> split_once(const P& pat) const;
+  template <class P>
+  Option<std::pair<Str, Str>> rsplit_once(const P& pat) const;
+  // The non-overlapping matches, from the front (back), as texts or as (offset, text) pairs.
+  template <class P>
+  auto matches(const P& pat) const;
+  template <class P>
+  auto rmatches(const P& pat) const;
+  template <class P>
+  auto match_indices(const P& pat) const;
+  template <class P>
+  auto rmatch_indices(const P& pat) const;
   // The text without one leading (trailing) match.
   template <class P>
   Option<Str> strip_prefix(const P& pat) const;

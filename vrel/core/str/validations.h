@@ -53,3 +53,14 @@ inline Result<StrMut, Utf8Error> from_utf8_mut(SliceMut<u8> v) noexcept {
 }
 
 }  // namespace vrel::str
+
+namespace vrel {
+
+template <str::CharRange R>
+Result<Str, str::Utf8Error> Str::from_chars(const R& r) noexcept {
+  const usize n = static_cast<usize>(r.size());
+  if (n == 0) return Ok(Str());
+  return str::from_utf8(Slice<u8>(reinterpret_cast<const u8*>(r.data()), n));
+}
+
+}  // namespace vrel

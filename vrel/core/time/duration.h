@@ -18,6 +18,9 @@
 #include "vrel/core/types.h"
 
 #include <compare>
+#include <concepts>
+#include <limits>
+#include <type_traits>
 
 namespace vrel::time {
 
@@ -26,6 +29,20 @@ inline constexpr u32 NANOS_PER_MILLI = 1'000'000;
 inline constexpr u32 NANOS_PER_MICRO = 1'000;
 inline constexpr u64 MILLIS_PER_SEC = 1'000;
 inline constexpr u64 MICROS_PER_SEC = 1'000'000;
+
+namespace time_internal {
+// A duration type of the shape of `std::chrono::duration` with an integer count: `rep`,
+// `period::num` / `period::den` seconds per tick, `count()` and construction from a count.
+template <class D>
+concept ChronoDuration = requires(const D& d) {
+  typename D::rep;
+  typename D::period;
+  { d.count() } -> std::same_as<typename D::rep>;
+  requires std::is_integral_v<typename D::rep>;
+  requires D::period::num > 0 && D::period::den > 0;
+  requires std::is_constructible_v<D, typename D::rep>;
+};
+}  // namespace time_internal
 
 class Duration {
  public:
@@ -50,6 +67,39 @@ class Duration {
   }
   static constexpr Duration from_nanos(u64 nanos) noexcept {
     return Duration(nanos / NANOS_PER_SEC, static_cast<u32>(nanos % NANOS_PER_SEC));
+  }
+
+  // From a `std::chrono::duration` with an integer count (any other type of that shape
+  // works too): nothing for a negative count or one beyond `MAX`; a period finer than a
+  // nanosecond is truncated towards zero, as `duration_cast` does.
+  template <time_internal::ChronoDuration D>
+  static constexpr Option<Duration> from_chrono(const D& d) noexcept {
+    using Rep = typename D::rep;
+    const Rep c = d.count();
+    if constexpr (std::is_signed_v<Rep>) {
+      if (c < 0) return None;
+    }
+    constexpr u128 num = static_cast<u128>(D::period::num), den = static_cast<u128>(D::period::den);
+    u128 scaled;  // the count in units of 1/den seconds
+    if (__builtin_mul_overflow(static_cast<u128>(c), num, &scaled)) return None;
+    const u128 secs = scaled / den;
+    if (secs > u128{static_cast<u64>(-1)}) return None;
+    const u128 nanos = scaled % den * NANOS_PER_SEC / den;  // (scaled % den < den < 2^63)
+    return Duration(static_cast<u64>(secs), static_cast<u32>(nanos));
+  }
+  // To a `std::chrono::duration` with an integer count, truncated towards zero to its period
+  // as `duration_cast` does; nothing when the count does not fit its type.
+  template <time_internal::ChronoDuration D>
+  constexpr Option<D> to_chrono() const noexcept {
+    using Rep = typename D::rep;
+    constexpr u128 num = static_cast<u128>(D::period::num), den = static_cast<u128>(D::period::den);
+    // ticks = nanos_total * den / (num * 10^9), with nanos_total < 2^94.
+    u128 top, bottom;
+    if (__builtin_mul_overflow(as_nanos(), den, &top) || __builtin_mul_overflow(num, u128{NANOS_PER_SEC}, &bottom))
+      return None;
+    const u128 ticks = top / bottom;
+    if (ticks > static_cast<u128>(std::numeric_limits<Rep>::max())) return None;
+    return D(static_cast<Rep>(ticks));
   }
 
   static const Duration ZERO;
