@@ -82,7 +82,9 @@ BENCHMARK(BM_peer_glibc_memmem<adversarial>)->Name("contains16_adversarial_1MiB/
 BENCHMARK(BM_vrel_contains<dense_candidates>)->Name("contains16_dense_candidates_1MiB/vrel");
 BENCHMARK(BM_peer_glibc_memmem<dense_candidates>)->Name("contains16_dense_candidates_1MiB/peer_glibc_memmem");
 
-// The byte sits at the front (for memrchr) or the back (for memchr): a full scan.
+// The searched text (n - 1 bytes from s + 1) holds no match, so both searches scan all of it; for
+// memrchr the byte sits just before the text, where a search that read past its start would
+// find it.
 std::string& bytes_for(size_t n) {
   static std::string s;
   s.assign(n + 1, 'x');
@@ -118,10 +120,10 @@ void BM_peer_glibc_memchr(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-BENCHMARK(BM_vrel_memrchr)->Name("memrchr/vrel_core")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
-BENCHMARK(BM_peer_glibc_memrchr)->Name("memrchr/peer_glibc")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
-BENCHMARK(BM_vrel_memchr)->Name("memchr/vrel_core")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
-BENCHMARK(BM_peer_glibc_memchr)->Name("memchr/peer_glibc")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_vrel_memrchr)->Name("BM_memrchr/vrel_core")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_peer_glibc_memrchr)->Name("BM_memrchr/glibc")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_vrel_memchr)->Name("BM_memchr/vrel_core")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_peer_glibc_memchr)->Name("BM_memchr/glibc")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// UTF-8 validation of 1 MiB of text against simdjson's validate_utf8 and against a plain loop
+// UTF-8 validation of 16 KiB and of 1 MiB of text against simdjson's validate_utf8 and against a plain loop
 // that validates byte by byte, on ASCII and on mixed Cyrillic, CJK and ASCII text.
 #include "vrel/core/str/ops.h"
 
@@ -51,6 +51,20 @@ const std::string& ascii() {
 }
 const std::string& mixed() {
   static const std::string s = make_mixed();
+  return s;
+}
+
+// The first 16 KiB (cut at a character boundary): a buffer that stays in the first-level cache.
+std::string cut(const std::string& s, size_t n) {
+  while ((static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+const std::string& ascii_16k() {
+  static const std::string s = cut(ascii(), 16 << 10);
+  return s;
+}
+const std::string& mixed_16k() {
+  static const std::string s = cut(mixed(), 16 << 10);
   return s;
 }
 
@@ -117,12 +131,18 @@ void BM_peer_byte_loop(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
 
-BENCHMARK(BM_vrel_from_utf8<ascii>)->Name("ascii_1MiB/vrel_from_utf8");
-BENCHMARK(BM_peer_simdjson_validate_utf8<ascii>)->Name("ascii_1MiB/peer_simdjson_validate_utf8");
-BENCHMARK(BM_peer_byte_loop<ascii>)->Name("ascii_1MiB/peer_byte_loop");
-BENCHMARK(BM_vrel_from_utf8<mixed>)->Name("mixed_1MiB/vrel_from_utf8");
-BENCHMARK(BM_peer_simdjson_validate_utf8<mixed>)->Name("mixed_1MiB/peer_simdjson_validate_utf8");
-BENCHMARK(BM_peer_byte_loop<mixed>)->Name("mixed_1MiB/peer_byte_loop");
+BENCHMARK(BM_vrel_from_utf8<ascii_16k>)->Name("BM_from_utf8_ascii_16KiB/vrel");
+BENCHMARK(BM_peer_simdjson_validate_utf8<ascii_16k>)->Name("BM_from_utf8_ascii_16KiB/simdjson");
+BENCHMARK(BM_peer_byte_loop<ascii_16k>)->Name("BM_from_utf8_ascii_16KiB/byte_loop");
+BENCHMARK(BM_vrel_from_utf8<mixed_16k>)->Name("BM_from_utf8_mixed_16KiB/vrel");
+BENCHMARK(BM_peer_simdjson_validate_utf8<mixed_16k>)->Name("BM_from_utf8_mixed_16KiB/simdjson");
+BENCHMARK(BM_peer_byte_loop<mixed_16k>)->Name("BM_from_utf8_mixed_16KiB/byte_loop");
+BENCHMARK(BM_vrel_from_utf8<ascii>)->Name("BM_from_utf8_ascii_1MiB/vrel");
+BENCHMARK(BM_peer_simdjson_validate_utf8<ascii>)->Name("BM_from_utf8_ascii_1MiB/simdjson");
+BENCHMARK(BM_peer_byte_loop<ascii>)->Name("BM_from_utf8_ascii_1MiB/byte_loop");
+BENCHMARK(BM_vrel_from_utf8<mixed>)->Name("BM_from_utf8_mixed_1MiB/vrel");
+BENCHMARK(BM_peer_simdjson_validate_utf8<mixed>)->Name("BM_from_utf8_mixed_1MiB/simdjson");
+BENCHMARK(BM_peer_byte_loop<mixed>)->Name("BM_from_utf8_mixed_1MiB/byte_loop");
 
 }  // namespace
 

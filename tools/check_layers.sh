@@ -10,7 +10,9 @@
 #
 # An `internal/` header (`a/b/internal/x.h`) is included only from under its module's folder
 # (`a/b/`). Platform headers (<unistd.h>, <pthread.h>, <sys/...>, ...) are included only under
-# vrel/system/sys/unix/, except the unwinder's own <unwind.h> in vrel/panic_unwind/.
+# vrel/system/sys/unix/, except the unwinder's own <unwind.h> in vrel/panic_unwind/ and the
+# compiler's vector intrinsics (<immintrin.h>) in the core layer, whose text and byte scans pick
+# their vector width with the processor-feature query.
 set -uo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root" || exit 2
@@ -127,7 +129,8 @@ find vrel -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) -print0 | so
           }
         }
       } else if (inc ~ platform && file !~ /^vrel\/system\/sys\/unix\// &&
-                 !(file ~ /^vrel\/panic_unwind\// && inc == "unwind.h")) {
+                 !(file ~ /^vrel\/panic_unwind\// && inc == "unwind.h") &&
+                 !(file ~ /^vrel\/core\// && inc == "immintrin.h")) {
         print "layering: " file ":" line " includes platform header <" inc "> outside vrel/system/sys/unix/"; bad = 1
       }
     }

@@ -69,6 +69,7 @@
 #include "vrel/core/slice/range.h"
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/slice/sort/sort.h"
+#include "vrel/core/std_detect/detect.h"
 #include "vrel/core/str/escape.h"
 #include "vrel/core/str/ops.h"
 #include "vrel/core/str/str.h"

@@ -3,6 +3,8 @@
 #include "tests/core/str/utf8_reference.h"
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
+#include "vrel/core/std_detect/detect.h"
+#include "vrel/core/str/internal/utf8_validation.h"
 #include "vrel/core/str/ops.h"
 #include "vrel/vrel.h"
 
@@ -140,6 +142,88 @@ TEST(FromUtf8, AgreesWithReferenceChecker) {
         }
       }
     }
+}
+
+// Each validator the processor can run, by name; the scalar one always.
+struct Validator {
+  const char* name;
+  Result<Unit, str::Utf8Error> (*run)(const u8*, usize) noexcept;
+};
+std::vector<Validator> validators() {
+  std::vector<Validator> v = {{"scalar", &str_internal::validate_utf8_scalar}};
+  if (std_detect::is_x86_feature_detected(std_detect::Feature::avx2))
+    v.push_back({"avx2", &str_internal::validate_utf8_avx2});
+  return v;
+}
+
+void expect_like_reference(const Validator& val, const u8* p, usize n, const std::string& what) {
+  const vrel_test::RefOutcome want = vrel_test::ref_validate(p, n);
+  auto r = val.run(p, n);
+  ASSERT_EQ(r.is_ok(), want.ok) << val.name << ": " << what;
+  if (want.ok) return;
+  const str::Utf8Error e = r.unwrap_err();
+  ASSERT_EQ(e.valid_up_to(), want.valid_up_to) << val.name << ": " << what;
+  ASSERT_EQ(e.error_len().is_some(), want.error_len.has_value()) << val.name << ": " << what;
+  if (want.error_len) {
+    ASSERT_EQ(*e.error_len(), *want.error_len) << val.name << ": " << what;
+  }
+}
+
+// The vector validator works in 64-byte chunks and hands the chunk with the first error to the
+// scalar one: every broken sequence at every position around a chunk edge, inside ASCII and
+// inside multi-byte text, must give the scalar answer (a sequence cut by the edge, one whose
+// lead ends a chunk before an ASCII chunk, one that ends the input).
+TEST(ValidatorPaths, BrokenSequencesAtChunkEdges) {
+  const std::vector<std::vector<u8>> broken = {
+      {0x80}, {0xC3}, {0xE2, 0x82}, {0xF0, 0x9F, 0x98}, {0xC0, 0x80}, {0xC1, 0xBF}, {0xE0, 0x9F, 0xBF},
+      {0xED, 0xA0, 0x80}, {0xF0, 0x8F, 0xBF, 0xBF}, {0xF4, 0x90, 0x80, 0x80}, {0xF5, 0x80, 0x80, 0x80},
+      {0xFF}, {0xE2, 0x82, 0xAC, 0x80}, {0xF0, 0x9F, 0x98, 0x80, 0x80}, {0xE2, 0x28, 0xA1},
+      // Valid sequences, which must stay valid wherever they fall.
+      {0xC3, 0xA9}, {0xE2, 0x82, 0xAC}, {0xF0, 0x9F, 0x98, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF},
+      {0xED, 0x9F, 0xBF}, {0xEE, 0x80, 0x80}};
+  const std::vector<std::vector<u8>> fillers = {{'a'}, {0xD0, 0xB4}, {0xE6, 0x96, 0x87}, {0xF0, 0x9F, 0x98, 0x80}};
+  for (const Validator& val : validators())
+    for (const auto& filler : fillers)
+      for (const auto& bad : broken)
+        for (usize total : {usize(64), usize(128), usize(200)})
+          for (usize at = 0; at + bad.size() <= total; ++at) {
+            // Filler up to `at` (whole characters, topped up with ASCII), the sequence, then filler.
+            std::vector<u8> b;
+            while (b.size() + filler.size() <= at) b.insert(b.end(), filler.begin(), filler.end());
+            while (b.size() < at) b.push_back('a');
+            b.insert(b.end(), bad.begin(), bad.end());
+            while (b.size() + filler.size() <= total) b.insert(b.end(), filler.begin(), filler.end());
+            while (b.size() < total) b.push_back('a');
+            expect_like_reference(val, b.data(), b.size(), "at " + std::to_string(at) + " of " + std::to_string(total) +
+                                              ", filler " + std::to_string(filler[0]) + ", first " +
+                                              std::to_string(bad[0]));
+            if (HasFatalFailure()) return;
+          }
+}
+
+// Long random inputs: valid text of every width with a few bytes replaced from the interesting
+// range, at every start offset of a buffer.
+TEST(ValidatorPaths, AgreeWithReferenceOnLongInputs) {
+  std::mt19937 rng(777);
+  const u8 pool[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                     0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+  const char* pieces[] = {"a", "text ", "\u00e9", "\u0434\u0430", "\u6587\u5b57", "\U0001F600", "\U0010FFFF", "\uFFFD"};
+  std::vector<u8> buf(1100);
+  for (int iter = 0; iter < 3000; ++iter) {
+    std::string s;
+    const usize n = 64 + rng() % 900;
+    while (s.size() < n) s += pieces[rng() % 8];
+    std::vector<u8> b(s.begin(), s.end());
+    const int flips = static_cast<int>(rng() % 4);  // 0: stays valid
+    for (int f = 0; f < flips; ++f) b[rng() % b.size()] = pool[rng() % sizeof pool];
+    if (rng() % 4 == 0) b.resize(b.size() - rng() % 4);  // may cut the last character
+    const usize shift = rng() % 32;
+    std::memcpy(buf.data() + shift, b.data(), b.size());
+    for (const Validator& val : validators()) {
+      expect_like_reference(val, buf.data() + shift, b.size(), "iteration " + std::to_string(iter));
+      if (HasFatalFailure()) return;
+    }
+  }
 }
 
 TEST(Utf8CharWidth, Table) {

@@ -1,7 +1,7 @@
 #include "vrel/system/std_detect/detect.h"
 
 #include "tests/support/panic.h"
-#include "vrel/system/std_detect/internal/cpuid.h"
+#include "vrel/core/std_detect/internal/cpuid.h"
 
 #include <gtest/gtest.h>
 

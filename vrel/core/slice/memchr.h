@@ -3,9 +3,10 @@
 //   vrel::slice::memchr('\n', bytes);    // Some(i) or None
 //   vrel::slice::memrchr('/', bytes);
 //
-// Both read the text a machine word at a time: an unaligned head and tail byte by byte, and
-// the aligned middle 16 bytes (two words) per step. They need no operating system; the system
-// layer's `memchr::memchr` prefers the C library's.
+// Both compare a vector register of bytes at a time, 32 with AVX2 (when the processor-feature
+// query allows) and 16 otherwise: an unaligned block at the start, aligned blocks four at a time
+// through the middle, and an unaligned block that overlaps the end. They need no operating
+// system; the system layer's `memchr::memchr` prefers the C library's.
 #pragma once
 
 #include "vrel/core/macros.h"

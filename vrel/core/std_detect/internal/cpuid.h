@@ -5,7 +5,7 @@
 
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
-#include "vrel/system/std_detect/detect.h"
+#include "vrel/core/std_detect/detect.h"
 
 namespace vrel::std_detect::std_detect_internal {
 

@@ -1,7 +1,7 @@
-#include "vrel/system/std_detect/detect.h"
+#include "vrel/core/std_detect/detect.h"
 
 #include "vrel/core/panicking.h"
-#include "vrel/system/std_detect/internal/cpuid.h"
+#include "vrel/core/std_detect/internal/cpuid.h"
 
 namespace vrel::std_detect {
 
