@@ -1,4 +1,5 @@
-# Entry points: `make demo`, `make test`, `make sanitize`, `make bench`, `make fuzz`.
+# Entry points: `make demo`, `make test`, `make sanitize`, `make bench`, `make fuzz`, `make soak`,
+# `make install PREFIX=...`, `make docs`.
 # Every target first installs whatever Debian package the build needs and is missing.
 
 BUILD      ?= build
@@ -6,11 +7,13 @@ SAN_BUILD  ?= build-sanitize
 TSAN_BUILD ?= build-tsan
 BENCH_BUILD?= build-bench
 FUZZ_BUILD ?= build-fuzz
+DOCS_BUILD ?= build-docs
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CTEST_ARGS ?= --output-on-failure --timeout 600
 
-.PHONY: all deps demo test sanitize tsan bench fuzz soak clean
+.PHONY: all deps demo test sanitize tsan bench fuzz soak install docs clean
 
 all: test
 
@@ -69,5 +72,25 @@ soak: deps
 	cmake --build $(BUILD) -j $(JOBS)
 	@for s in $(BUILD)/tests/soak/soak_*; do [ -x "$$s" ] || continue; echo "== $$s"; $$s || exit 1; done
 
+# Headers, libvrel.so and libvrel.a, the CMake package and the pkg-config files under PREFIX
+# (`make install PREFIX=$$HOME/.local`); the same build as `make test`'s.
+install: deps
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREL_WERROR=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target vrel vrel_static
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The API reference from the headers' comments, in $(DOCS_BUILD)/html. Its input is the surface
+# vrel/vrel.h gathers; each public item there without a comment is reported as a warning, which
+# does not fail the target.
+docs:
+	@bash tools/setup_deps.sh docs
+	@mkdir -p $(DOCS_BUILD)
+	@( cat Doxyfile; \
+	   echo "INPUT = $$(sed -n 's/^#include "\(vrel\/[^"]*\)".*/\1/p' vrel/vrel.h | tr '\n' ' ')"; \
+	   echo "OUTPUT_DIRECTORY = $(DOCS_BUILD)"; \
+	   echo "WARN_LOGFILE = $(DOCS_BUILD)/warnings.txt" ) | doxygen - >/dev/null
+	@cat $(DOCS_BUILD)/warnings.txt
+	@echo "docs: $(DOCS_BUILD)/html/index.html ($$(grep -c 'is not documented' $(DOCS_BUILD)/warnings.txt || true) undocumented public items, $$(grep -c 'warning:' $(DOCS_BUILD)/warnings.txt || true) warnings)"
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(DOCS_BUILD)

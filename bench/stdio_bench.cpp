@@ -129,20 +129,20 @@ void register_all() {
   };
   for (Target t : {Target{"devnull", false}, Target{"file", true}}) {
     const std::string at = std::string("/") + t.name;
-    benchmark::RegisterBenchmark(("BM_println" + at + "/vrel").c_str(), BM_println<Writer::Vrel>, t.file)
+    benchmark::RegisterBenchmark(("BM_println/vrel" + at).c_str(), BM_println<Writer::Vrel>, t.file)
         ->Iterations(ROUNDS)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_println" + at + "/printf").c_str(), BM_println<Writer::Printf>, t.file)
+    benchmark::RegisterBenchmark(("BM_println/printf" + at).c_str(), BM_println<Writer::Printf>, t.file)
         ->Iterations(ROUNDS)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_println" + at + "/fmt_print").c_str(), BM_println<Writer::FmtPrint>, t.file)
+    benchmark::RegisterBenchmark(("BM_println/fmt_print" + at).c_str(), BM_println<Writer::FmtPrint>, t.file)
         ->Iterations(ROUNDS)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_println" + at + "/printf_full_buffer").c_str(), BM_println<Writer::PrintfFull>,
+    benchmark::RegisterBenchmark(("BM_println/printf_full_buffer" + at).c_str(), BM_println<Writer::PrintfFull>,
                                  t.file)
         ->Iterations(ROUNDS)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_println" + at + "/fmt_print_full_buffer").c_str(),
+    benchmark::RegisterBenchmark(("BM_println/fmt_print_full_buffer" + at).c_str(),
                                  BM_println<Writer::FmtPrintFull>, t.file)
         ->Iterations(ROUNDS)
         ->Unit(benchmark::kMillisecond);

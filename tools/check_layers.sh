@@ -34,6 +34,7 @@ sys_common      vrel/system/sys_common/
 thread          vrel/system/thread/
 io              vrel/system/io/
 path            vrel/system/path/
+fs              vrel/system/fs/
 env             vrel/system/env/
 net             vrel/system/net/
 process         vrel/system/process/
@@ -73,14 +74,7 @@ vrel/system/sys/unix/fs.h -> vrel/system/time/system_time.h   # file times are s
 vrel/system/sys/unix/fs_path.h -> vrel/system/path/path.h   # the platform file operations take paths
 # Internal headers used across modules, until each has a public home.
 vrel/alloc/slice/internal/merge_sort.h -> vrel/core/slice/sort/internal/insertion.h   # the stable sort finishes short runs by insertion
-vrel/alloc/str.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
-vrel/alloc/string.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
-vrel/core/char/case.cpp -> vrel/core/unicode/internal/utf8_walk.h   # UTF-8 decoding
-vrel/core/fmt/debug_str.cpp -> vrel/core/unicode/internal/utf8_walk.h   # UTF-8 decoding
 vrel/core/fmt/formatter.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
-vrel/core/fmt/primitives.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
-vrel/core/fmt/write.cpp -> vrel/core/str/internal/utf8.h   # UTF-8 decoding
-vrel/core/str/escape.cpp -> vrel/core/unicode/internal/utf8_walk.h   # UTF-8 decoding
 vrel/system/io/adapters.h -> vrel/core/str/internal/iter_support.h   # the line iterators share the range-for helper of the text iterators
 LIST
 )

@@ -3,6 +3,7 @@
 #   setup_deps.sh base    compiler, CMake, GoogleTest (make test / make demo)
 #   setup_deps.sh clang   clang and its sanitizer and fuzzer runtimes
 #   setup_deps.sh bench   Google Benchmark and the peer libraries the benchmarks compare against
+#   setup_deps.sh docs    doxygen, for the API reference (make docs)
 # Each set is the union of the package lists (one name per line) in tools/deps/<set>/*.txt.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

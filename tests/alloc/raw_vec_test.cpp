@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <regex>
 
 VREL_TEST_ALLOCATOR_MAY_RETURN_NULL()
 
@@ -78,6 +79,15 @@ TEST(RawVec, GrowthPolicy) {
     EXPECT_EQ(v.capacity(), c.want) << c.cap << "/" << c.len << " + " << c.additional;
     for (usize i = 0; i < c.len; ++i) ASSERT_EQ(v[i], static_cast<u8>(i));
   }
+}
+
+TEST(RawVec, LibraryPanicNamesItsSourceFromTheRepositoryRoot) {
+  // Raised inside the compiled library: its location is the library's own source, named as
+  // the repository names it, not by the build machine's path.
+  vrel_test::Caught c = vrel_test::catch_panic([] { (void)Vec<u64>::with_capacity(MAX / 8 + 1); });
+  EXPECT_EQ(c.message, "capacity overflow");
+  EXPECT_TRUE(std::regex_search(c.report, std::regex("panicked at 'capacity overflow', vrel/alloc/raw_vec\\.cpp:[0-9]+:[0-9]+\n")))
+      << c.report;
 }
 
 TEST(RawVec, CapacityOverflow) {

@@ -21,6 +21,8 @@ int main() {
   using namespace vrel;
   using collections::BTreeMap;
   using collections::BTreeSet;
+  using collections::HashMap;
+  using collections::HashSet;
   using time::Duration;
 
   Str text = "hello";
@@ -91,6 +93,31 @@ int main() {
   small_set.insert(10);
   small_set.insert(20);
 
+  // Hash maps print in bucket order, which changes from run to run (the hash keys are random);
+  // beside each, its keys in the map's own iteration order.
+  HashMap<String, u32> word_map;
+  (void)word_map.insert(String::from("one"), 1);
+  (void)word_map.insert(String::from("two"), 2);
+  (void)word_map.insert(String::from("three"), 3);
+  Vec<Str> word_order;
+  for (const String& k : word_map.keys()) word_order.push(k.as_str());
+  // Several groups of buckets, and tombstones left by removals.
+  HashMap<u32, u32> squares;
+  for (u32 i = 0; i < 100; ++i) (void)squares.insert(i, i * i);
+  for (u32 i = 0; i < 100; i += 3) (void)squares.remove(i);
+  Vec<u32> squares_order;
+  for (const u32& k : squares.keys()) squares_order.push(k);
+  HashMap<int, int> no_hash_map;
+  HashMap<int, int> emptied;  // allocated, then emptied
+  (void)emptied.insert(1, 1);
+  (void)emptied.remove(1);
+  HashSet<int> small_hash_set;
+  small_hash_set.insert(10);
+  small_hash_set.insert(20);
+  small_hash_set.insert(30);
+  Vec<int> hash_set_order;
+  for (const int& x : small_hash_set.iter()) hash_set_order.push(x);
+
   Duration seconds = Duration::new_(1, 500'000'000);
   Duration millis = Duration::new_(0, 1'500'000);
   Duration micros = Duration::new_(0, 1'500);
@@ -101,7 +128,7 @@ int main() {
 
   // Words for the test to view as values of any of the types above: an unreadable address (16)
   // where a pointer belongs, and 5 where a length or a capacity does.
-  const usize damaged[3] = {16, 5, 5};
+  const usize damaged[4] = {16, 5, 5, 5};
   // And lengths far beyond the memory behind real pointers.
   const usize long_text[2] = {reinterpret_cast<usize>(escaped.data()), usize{1} << 62};
   const usize long_vec[3] = {reinterpret_cast<usize>(numbers.data()), usize{1} << 62, usize{1} << 62};
@@ -109,7 +136,8 @@ int main() {
   inspect({&damaged, &long_text, &long_vec, &text, &no_text, &accented, &escaped, &invalid, &owned, &no_owned, &boxed_text, &os_text, &os_owned, &os_boxed, &path, &path_buf, &no_box_path, &numbers, &no_numbers,
            &words, &points, &window, &some_int, &no_int, &some_text, &some_ref, &some_vec, &ok_int, &err_text,
            &fmt_ok, &fmt_err, &boxed_int, &boxed_point, &moved_box, &taker, &shared, &shared_too, &observer,
-           &orphan, &small_map, &no_map, &big_map, &small_set, &seconds, &millis, &micros, &nanos, &zero, &minute,
+           &orphan, &small_map, &no_map, &big_map, &small_set, &word_map, &word_order, &squares, &squares_order,
+           &no_hash_map, &emptied, &small_hash_set, &hash_set_order, &seconds, &millis, &micros, &nanos, &zero, &minute,
            &fine});
   return 0;
 }

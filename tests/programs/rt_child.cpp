@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,20 @@ int overflow_in_thread() {
   if (pthread_create(&t, &attr, body, nullptr) != 0) return 1;
   pthread_join(t, nullptr);
   return 0;
+}
+
+// Caps this process's address space at what it uses now plus `headroom` bytes.
+bool limit_address_space(usize headroom) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return false;
+  char line[256];
+  unsigned long long kib = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) break;
+  std::fclose(f);
+  if (kib == 0) return false;
+  const rlimit lim{kib * 1024 + headroom, kib * 1024 + headroom};
+  return setrlimit(RLIMIT_AS, &lim) == 0;
 }
 
 int identity() {
@@ -160,6 +175,24 @@ int run(const std::string& mode) {
     process::abort();
   }
   if (mode == "overflow") return vrel_test::recurse(0);
+  if (mode == "overflow_within_as") {
+    // Address space for about 64 MiB more than now: the stack runs out of it long before any
+    // guard, with the stack growth refused just below its lowest page.
+    if (!limit_address_space(64 << 20)) return 3;
+    return vrel_test::recurse(0);
+  }
+  if (mode == "guard_distance") {
+    const Option<sys::unix::thread::guard::Guard> g = sys_common::thread_info::stack_guard();
+    pthread_attr_t attr;
+    void* lowest = nullptr;
+    size_t size = 0;
+    if (g.is_none() || pthread_getattr_np(pthread_self(), &attr) != 0) return 3;
+    (void)pthread_attr_getstack(&attr, &lowest, &size);
+    pthread_attr_destroy(&attr);
+    const usize top = reinterpret_cast<usize>(lowest) + size;
+    say(std::to_string(top - g->start) + "\n");
+    return 0;
+  }
   if (mode == "overflow_thread") return overflow_in_thread();
   if (mode == "null") {
     volatile int* p = nullptr;
@@ -178,6 +211,16 @@ int main(int argc, char** argv) {
     ign.sa_handler = SIG_IGN;
     sigaction(SIGSEGV, &ign, nullptr);
     sigaction(SIGBUS, &ign, nullptr);
+  }
+  // "unlimited:<mode>": run <mode> afresh with no stack limit, as `ulimit -s unlimited` then
+  // exec would (the host lays out a new process differently then). Exit 77: not allowed here.
+  if (mode.rfind("unlimited:", 0) == 0) {
+    const rlimit inf{RLIM_INFINITY, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_STACK, &inf) != 0) return 77;
+    std::string next = mode.substr(10);
+    char* args[] = {argv[0], next.data(), nullptr};
+    execv("/proc/self/exe", args);
+    return 2;
   }
   if (mode == "minus1") {
     // The machine-word result itself, not only the 8 bits of the exit status.

@@ -46,6 +46,8 @@ struct Spawn {
   bool dead_stdout = false;
   // The child's descriptor 0 is /dev/null (else it inherits ours).
   bool stdin_null = false;
+  // The child's working directory (else ours).
+  std::string cwd;
 };
 
 // Runs tests/programs/<program> with the arguments `args`.
@@ -64,6 +66,7 @@ inline Outcome run_program(const std::string& program, std::vector<std::string> 
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   }
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  if (!how.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, how.cwd.c_str());
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {

@@ -367,15 +367,18 @@ def _vrel_btree_entries(map_val):
 
 
 class VrelMapPrinter:
-    """`BTreeMap` as key/value pairs in key order; `BTreeSet` as its keys."""
+    """A map as key/value pairs in the order `entries()` yields them, or a set as its keys.
+    A walk that meets a damaged structure ends with `note` in place of the next entry."""
 
-    def __init__(self, name, map_val, keys_only=False):
+    def __init__(self, name, length, entries, note, keys_only=False):
         self.name = name
-        self.map = map_val
+        self.length = length
+        self.entries = entries
+        self.note = note
         self.keys_only = keys_only
 
     def to_string(self):
-        return "%s (length %d)" % (self.name, int(self.map["length_"]))
+        return "%s (length %d)" % (self.name, int(self.length))
 
     def display_hint(self):
         return "array" if self.keys_only else "map"
@@ -383,7 +386,7 @@ class VrelMapPrinter:
     def children(self):
         i = 0
         try:
-            for key, value in _vrel_btree_entries(self.map):
+            for key, value in self.entries():
                 if self.keys_only:
                     yield "[%d]" % i, key
                 else:
@@ -391,20 +394,83 @@ class VrelMapPrinter:
                     yield "value[%d]" % i, value
                 i += 1
         except _VREL_READ_ERRORS:
-            note = _vrel_note("damaged tree", self.map["root_"])
             if self.keys_only:
-                yield "[%d]" % i, note
+                yield "[%d]" % i, self.note
             else:
-                yield "key[%d]" % i, note
+                yield "key[%d]" % i, self.note
                 yield "value[%d]" % i, "..."
 
 
+def _vrel_btree_printer(name, map_val, keys_only=False):
+    return VrelMapPrinter(name, map_val["length_"], lambda: _vrel_btree_entries(map_val),
+                          _vrel_note("damaged tree", map_val["root_"]), keys_only)
+
+
 def vrel_btree_map_printer(val):
-    return VrelMapPrinter("vrel::BTreeMap", val)
+    return _vrel_btree_printer("vrel::BTreeMap", val)
 
 
 def vrel_btree_set_printer(val):
-    return VrelMapPrinter("vrel::BTreeSet", val["map_"], keys_only=True)
+    return _vrel_btree_printer("vrel::BTreeSet", val["map_"], keys_only=True)
+
+
+# ---- the hash map --------------------------------------------------------------------------
+
+# The table under `HashMap` (and `HashSet`, a map to `Unit`): one block with the slots below
+# `ctrl_` (slot i at ctrl_ - (i + 1) slots) and one control byte per bucket from `ctrl_` on;
+# a byte with its top bit clear marks a slot that holds an entry (0xFF is EMPTY, 0x80 a
+# tombstone). A table that never allocated has bucket mask 0 and points at a shared group.
+_VREL_HASH_MIN_BUCKETS = 4
+_VREL_HASH_CTRL_CHUNK = 4096
+
+
+def _vrel_hash_capacity(bucket_mask):
+    return bucket_mask if bucket_mask < 8 else (bucket_mask + 1) // 8 * 7
+
+
+def _vrel_hash_entries(map_val):
+    """(key, value) of every entry in bucket order, which is the order the map's own iteration
+    (and its Debug form) shows. Control bytes are read a chunk at a time as the walk goes on,
+    so gdb's element limit bounds the reading; it stops once it has the map's length."""
+    table = map_val["table_"]
+    mask = int(table["bucket_mask_"])
+    remaining = int(table["items_"])
+    if mask == 0 and remaining == 0:
+        return
+    buckets = mask + 1
+    if buckets < _VREL_HASH_MIN_BUCKETS or buckets & mask or remaining > _vrel_hash_capacity(mask):
+        raise ValueError("bucket mask %d with %d entries" % (mask, remaining))
+    bucket = _vrel_template_arg(table.type.strip_typedefs(), 0)
+    if bucket is None:
+        raise ValueError("no slot type")
+    ctrl = table["ctrl_"]
+    slots = ctrl.cast(bucket.pointer())
+    inferior = gdb.selected_inferior()
+    start = 0
+    while remaining > 0 and start < buckets:
+        count = min(_VREL_HASH_CTRL_CHUNK, buckets - start)
+        for j, c in enumerate(bytes(inferior.read_memory(int(ctrl) + start, count))):
+            if c & 0x80:
+                continue
+            slot = (slots - (start + j + 1)).dereference()
+            yield _vrel_fetched(slot["key"]), _vrel_fetched(slot["value"])
+            remaining -= 1
+            if remaining == 0:
+                return
+        start += count
+
+
+def _vrel_hash_printer(name, map_val, keys_only=False):
+    return VrelMapPrinter(name, map_val["table_"]["items_"], lambda: _vrel_hash_entries(map_val),
+                          _vrel_note("damaged table", map_val["table_"]["ctrl_"]), keys_only)
+
+
+def vrel_hash_map_printer(val):
+    return _vrel_hash_printer("vrel::HashMap", val)
+
+
+def vrel_hash_set_printer(val):
+    return _vrel_hash_printer("vrel::HashSet", val["map_"], keys_only=True)
 
 
 # ---- time ----------------------------------------------------------------------------------
@@ -487,6 +553,8 @@ class VrelPrettyPrinter(gdb.printing.PrettyPrinter):
             VrelTypePrinter("vrel::Weak", True, vrel_weak_printer),
             VrelTypePrinter("vrel::collections::BTreeMap", True, vrel_btree_map_printer),
             VrelTypePrinter("vrel::collections::BTreeSet", True, vrel_btree_set_printer),
+            VrelTypePrinter("vrel::collections::HashMap", True, vrel_hash_map_printer),
+            VrelTypePrinter("vrel::collections::HashSet", True, vrel_hash_set_printer),
             VrelTypePrinter("vrel::time::Duration", False, VrelDurationPrinter),
         ])
 

@@ -1,7 +1,7 @@
 #include "vrel/alloc/str.h"
 
 #include "vrel/core/char/case.h"
-#include "vrel/core/str/internal/utf8.h"
+#include "vrel/core/str/utf8.h"
 #include "vrel/core/unicode/unicode_data.h"
 
 #include <cstring>

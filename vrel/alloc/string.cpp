@@ -5,7 +5,7 @@
 #include "vrel/core/fmt/builders.h"
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/front.h"
-#include "vrel/core/str/internal/utf8.h"
+#include "vrel/core/str/utf8.h"
 #include "vrel/core/str/validations.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "vrel/panic_unwind/eh_table.h"
 
 #include "vrel/core/fmt/formatter.h"
+#include "vrel/core/num/leb128.h"
 
 #include <cstring>
 
@@ -13,31 +14,20 @@ Result<u8, TableError> EHReader::read_u8() noexcept {
   return Ok(b);
 }
 
-Result<u64, TableError> EHReader::read_uleb128() noexcept {
-  u64 result = 0;
-  usize shift = 0;
-  u8 byte;
-  do {
-    byte = VREL_TRY(read_u8());
-    // Groups past the 64th bit carry nothing a 64-bit value can hold.
-    if (shift < 64) result |= u64(byte & 0x7F) << shift;
-    shift += 7;
-  } while (byte & 0x80);
-  return Ok(result);
+template <bool SIGNED>
+Result<u64, TableError> EHReader::read_leb128() noexcept {
+  if (VREL_UNLIKELY(pos_ < bounds_.lo || pos_ >= bounds_.hi)) return Err(TableError{});
+  const num::Leb128 n =
+      num::read_leb128<SIGNED>(reinterpret_cast<const u8*>(pos_), reinterpret_cast<const u8*>(bounds_.hi));
+  if (VREL_UNLIKELY(n.len == 0)) return Err(TableError{});
+  pos_ += n.len;
+  return Ok(n.bits);
 }
 
+Result<u64, TableError> EHReader::read_uleb128() noexcept { return read_leb128<false>(); }
+
 Result<i64, TableError> EHReader::read_sleb128() noexcept {
-  u64 result = 0;
-  usize shift = 0;
-  u8 byte;
-  do {
-    byte = VREL_TRY(read_u8());
-    if (shift < 64) result |= u64(byte & 0x7F) << shift;
-    shift += 7;
-  } while (byte & 0x80);
-  // Sign-extend from bit 6 of the last group.
-  if (shift < 64 && (byte & 0x40)) result |= ~u64{0} << shift;
-  return Ok(static_cast<i64>(result));
+  return Ok(static_cast<i64>(VREL_TRY(read_leb128<true>())));
 }
 
 Result<u64, TableError> EHReader::read_le(usize n) noexcept {

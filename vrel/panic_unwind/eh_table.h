@@ -113,6 +113,8 @@ class EHReader {
   Result<u64, TableError> load_u64(usize addr) const noexcept;
 
  private:
+  template <bool SIGNED>
+  Result<u64, TableError> read_leb128() noexcept;
   bool in_bounds(usize addr, usize n) const noexcept {
     return addr >= bounds_.lo && addr <= bounds_.hi && bounds_.hi - addr >= n;
   }

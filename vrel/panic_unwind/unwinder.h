@@ -52,6 +52,10 @@ struct alignas(16) UnwindException {
 };
 static_assert(sizeof(UnwindException) == 64);
 
+// A stack walk's per-frame callback: `_URC_NO_REASON` goes on to the caller's frame, anything
+// else (`_URC_FAILURE` by convention) ends the walk.
+using UnwindTraceFn = UnwindReasonCode (*)(UnwindContext* context, void* arg);
+
 // The personality routine's type: version, action bits, exception class, exception, context.
 using PersonalityFn = UnwindReasonCode (*)(i32, UnwindAction, u64, UnwindException*, UnwindContext*);
 
@@ -69,6 +73,11 @@ usize get_text_rel_base(UnwindContext* context) __asm__("_Unwind_GetTextRelBase"
 usize get_data_rel_base(UnwindContext* context) __asm__("_Unwind_GetDataRelBase");
 void set_gr(UnwindContext* context, int reg, usize value) __asm__("_Unwind_SetGR");
 void set_ip(UnwindContext* context, usize ip) __asm__("_Unwind_SetIP");
+// Walks the calling thread's stack from the caller of this function outwards, calling `trace`
+// once per frame.
+UnwindReasonCode backtrace(UnwindTraceFn trace, void* arg) __asm__("_Unwind_Backtrace");
+usize get_ip(UnwindContext* context) __asm__("_Unwind_GetIP");
+usize get_cfa(UnwindContext* context) __asm__("_Unwind_GetCFA");
 }  // namespace uw
 
 }  // namespace vrel::panic_unwind

@@ -132,6 +132,12 @@ inline Verdict judge(const Chain& want, const Chain& got, bool symtab, const std
       got[0].file == want[0].file && got[0].line == want[0].line && got[0].column == want[0].column)
     return Verdict::Nearest;
   if (symtab && got.size() == 1 && want.size() == 1 && want[0].line == 0) {
+    // (A clone's code with no line of its own, ".cold" parts among them, named after the
+    // function it was split from.)
+    const std::string& w = want[0].name;
+    if (!got[0].name.empty() && w.size() > got[0].name.size() && w.compare(0, got[0].name.size(), got[0].name) == 0 &&
+        w[got[0].name.size()] == '.')
+      return Verdict::Clone;
     return got[0].name == want[0].name ? Verdict::Same
            : same_address(got[0].name, want[0].name) ? Verdict::Alias
                                                      : Verdict::Differ;

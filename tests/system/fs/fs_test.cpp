@@ -165,7 +165,8 @@ TEST_F(Fs, NulInAnyPathFailsBeforeAnyCall) {
   for (const std::string& base : prefixes) {
     const std::string bad = base + std::string("\0x", 2);
     const vrel::Path b = P(bad);
-    const vrel::Path ok = P(at("other"));
+    const std::string other = at("other");
+    const vrel::Path ok = P(other);
     std::vector<vrel::io::Result<vrel::Unit>> units;
     units.push_back(fs::remove_file(b));
     units.push_back(fs::remove_dir(b));
@@ -553,6 +554,9 @@ TEST_F(Fs, CopyRegularFiles) {
   EXPECT_FALSE(vrel::sys::unix::fs::HAS_FCLONEFILEAT.load());
   EXPECT_EQ(fs::copy(P(at("src")), P(at("new"))).unwrap(), 12u);
   EXPECT_EQ(get(at("new")), "new contents");
+  // A pseudo file that claims size 0 still has its contents copied.
+  EXPECT_GT(fs::copy(P("/proc/self/mountinfo"), P(at("proc"))).unwrap(), 0u);
+  EXPECT_FALSE(get(at("proc")).empty());
   put(at("empty"), "");
   EXPECT_EQ(fs::copy(P(at("empty")), P(at("new"))).unwrap(), 0u);
   EXPECT_EQ(get(at("new")), "");
@@ -659,6 +663,29 @@ TEST_F(Fs, WholeFileReadsAndWrites) {
   // Files whose size says nothing are read to their end too.
   EXPECT_EQ(fs::read(P("/proc/self/stat")).unwrap().is_empty(), false);
   EXPECT_EQ(fs::read(P(dir.path())).unwrap_err_unchecked().raw_os_error(), vrel::Option<vrel::i32>(EISDIR));
+}
+
+}  // namespace
+
+namespace {
+
+// A file as a child's standard stream: it reads the input file from its position and writes the
+// output file; the parent's own copies stay usable.
+TEST_F(Fs, FileAsAChildsStandardStreams) {
+  put(at("in"), "skip:payload");
+  fs::File in = fs::File::open(P(at("in"))).unwrap();
+  ASSERT_EQ(in.seek(vrel::io::SeekFrom::start(5)).unwrap(), 5u);
+  fs::File out = fs::File::create(P(at("out"))).unwrap();
+  fs::File out_again = out.try_clone().unwrap();
+  vrel::io::Result<vrel::process::ExitStatus> st = vrel::process::Command("/bin/sh")
+                                                       .args({vrel::OsStr("-c"), vrel::OsStr("cat; echo")})
+                                                       .stdin(vrel::process::Stdio::from(std::move(in)))
+                                                       .stdout(vrel::process::Stdio::from(std::move(out)))
+                                                       .status();
+  ASSERT_TRUE(st.is_ok()) << message(st.unwrap_err_unchecked());
+  EXPECT_TRUE(st.unwrap_unchecked().success());
+  ASSERT_TRUE(out_again.write_all(B("after\n")).is_ok());  // continues where the child stopped
+  EXPECT_EQ(get(at("out")), "payload\nafter\n");
 }
 
 }  // namespace

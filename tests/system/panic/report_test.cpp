@@ -21,20 +21,28 @@ std::string report(const std::string& msg) {
   return "thread 'main' panicked at '" + msg + "', [^\n]*panic_child\\.cpp:[0-9]+:[0-9]+\n";
 }
 const std::string HINT = "note: run with `VREL_BACKTRACE=1` environment variable to display a backtrace\n";
+// A backtrace in either format (their exact layouts are checked by the backtrace tests).
+const std::string SHORT_BT =
+    "stack backtrace:\n(?:(?:[ 0-9]{4}: |      |             at )[^\n]*\n)*"
+    "note: Some details are omitted, run with `VREL_BACKTRACE=full` for a verbose backtrace\\.\n";
+const std::string FULL_BT = "stack backtrace:\n(?:(?:[ 0-9]{4}: | {27}| {31}at )[^\n]*\n)*";
 
 TEST(PanicReport, HintOnlyAfterTheFirstPanicAndOnlyWithBacktracesOff) {
   struct Case {
-    const char* env;  // VREL_BACKTRACE, or null for unset
-    bool hint;
+    const char* env;    // VREL_BACKTRACE, or null for unset
+    const char* after;  // what follows the first report ("" for nothing)
   };
-  // With backtraces on, the (not yet resolved) backtrace takes the hint's place.
-  const Case cases[] = {{nullptr, true}, {"0", true}, {"1", false}, {"full", false}, {"FULL", false}, {"", false}};
+  // With backtraces on, each report is followed by its backtrace instead of the hint.
+  const Case cases[] = {{nullptr, "hint"}, {"0", "hint"}, {"1", "short"},
+                        {"full", "full"},  {"FULL", "short"}, {"", "short"}};
   for (const Case& c : cases) {
     Outcome o = panic_child("twice", {c.env == nullptr ? std::string("VREL_BACKTRACE") : std::string("VREL_BACKTRACE=") + c.env});
     SCOPED_TRACE(c.env == nullptr ? "unset" : c.env);
     EXPECT_TRUE(o.exited_with(101)) << o;
     EXPECT_EQ(o.out, "caught, not panicking\n");
-    const std::string want = report("first") + (c.hint ? HINT : "") + report("second");
+    const std::string a = c.after;
+    const std::string bt = a == "short" ? SHORT_BT : a == "full" ? FULL_BT : "";
+    const std::string want = report("first") + (a == "hint" ? HINT : bt) + report("second") + bt;
     EXPECT_TRUE(std::regex_match(o.err, std::regex(want))) << o;
   }
 }
@@ -55,8 +63,8 @@ TEST(PanicReport, ResumedPanicsPrintNothing) {
 TEST(PanicAbort, PanicInADestructorDuringUnwinding) {
   Outcome o = panic_child("drop");
   EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
-  // The second report comes with a (forced, not yet resolved) full backtrace, so no hint.
-  EXPECT_TRUE(std::regex_match(o.err, std::regex(report("first") + HINT + report("second") +
+  // The second report comes with a forced full backtrace, and no second hint.
+  EXPECT_TRUE(std::regex_match(o.err, std::regex(report("first") + HINT + report("second") + FULL_BT +
                                                  "thread panicked while panicking\\. aborting\\.\n")))
       << o;
 }

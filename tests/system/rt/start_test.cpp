@@ -1,6 +1,8 @@
 // Programs started through the runtime: exit codes, what reaches their descriptors, signals,
 // the exit hooks.
+#include "vrel/system/sys/unix/thread.h"
 #include "tests/support/child.h"
+#include "tests/support/stress.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,23 @@ TEST(Start, MainThreadIsNamedMainWithTheFirstId) {
   Outcome o = rt_child("identity");
   EXPECT_TRUE(o.exited_with(0)) << o;
   EXPECT_EQ(o.out, "1 main\nsame\n");
+}
+
+TEST(Start, RecordMadeBeforeStartUpBecomesTheMainThread) {
+  // A static constructor caught a panic and kept `thread::current()` before start-up ran.
+  Outcome o = run_program("rt_early", "identity");
+  EXPECT_TRUE(o.exited_with(0)) << o;
+  EXPECT_EQ(o.out, "1 main same guard caught\n");
+  EXPECT_EQ(o.err.rfind("thread '<unnamed>' panicked at 'before start', ", 0), 0u) << o;
+
+  // The guard it was given is the one the overflow handler checks.
+  vrel_test::Spawn how;
+  how.env = vrel_test::no_sanitizer_signal_handlers();
+  o = run_program("rt_early", "overflow", how);
+  EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
+  EXPECT_NE(o.err.find("\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"),
+            std::string::npos)
+      << o;
 }
 
 TEST(Start, PanickingMainReportsFlushesAndExits101) {
@@ -79,6 +98,27 @@ TEST(Start, StackOverflowIsReportedAndAborts) {
   o = rt_child("overflow_thread", how);
   EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
   EXPECT_EQ(o.err, "\nthread '<unknown>' has overflowed its stack\nfatal runtime error: stack overflow\n");
+}
+
+TEST(Start, StackOverflowWithoutAStackLimit) {
+  vrel_test::Spawn how;
+  how.env = vrel_test::no_sanitizer_signal_handlers();
+  // The host refuses to grow the stack (here: the address-space limit) above the guard: the
+  // fault just below the stack's lowest page is the overflow.
+  Outcome o = rt_child("unlimited:overflow_within_as", how);
+  if (o.exited_with(77)) GTEST_SKIP() << "the stack limit cannot be lifted here";
+  if (vrel_test::UNDER_SANITIZER) {
+    // (The sanitizer runtime needs address space of its own to end the process, and the
+    // exhausted stack took it all: only the report is ours to check.)
+    EXPECT_EQ(o.err.rfind("\nthread 'main' has overflowed its stack\n", 0), 0u) << o;
+  } else {
+    EXPECT_TRUE(o.killed_by(SIGABRT)) << o;
+    EXPECT_EQ(o.err, "\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n");
+  }
+  // Growth is bounded by a guard at a fixed distance below the top.
+  o = rt_child("unlimited:guard_distance");
+  EXPECT_TRUE(o.exited_with(0)) << o;
+  EXPECT_EQ(o.out, std::to_string(vrel::sys::unix::thread::guard::UNLIMITED_STACK_RESERVE) + "\n");
 }
 
 TEST(Start, OtherFaultsKeepTheirSignal) {

@@ -207,11 +207,10 @@ TEST(RwLock, TwoReadsCountTwoReaders) {
   static sys::unix::RWLock raw;
   raw.read();
   raw.read();
-  EXPECT_EQ(raw.num_readers(), 2u);
   EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw), 2u);
   raw.read_unlock();
   raw.read_unlock();
-  EXPECT_EQ(raw.num_readers(), 0u);
+  EXPECT_EQ(sys::unix::unix_internal::held_reads(&raw), 0u);
   EXPECT_TRUE(raw.try_write());
   raw.write_unlock();
 }

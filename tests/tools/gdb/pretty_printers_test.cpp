@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 
 const std::string PROGRAM = std::string(VREL_TEST_PROGRAMS_DIR) + "/gdb_values";
 const std::string LIBRARY = VREL_LIBRARY_FILE;
+const std::string SONAME = VREL_LIBRARY_SONAME;  // the name programs load the library by
 const std::string PRINTERS = std::string(VREL_SOURCE_DIR) + "/tools/gdb/vrel_printers.py";
 
 std::string dir_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
@@ -244,6 +247,9 @@ TEST_F(Gdb, DamagedValuesShowNotesInsteadOfFailing) {
       {"*(vrel::Weak<vrel::String>*)damaged", "<unreadable vrel::Weak: Cannot access memory at address 0x10>"},
       {"*(vrel::collections::BTreeMap<int, vrel::Str, vrel::collections::ThreeWay>*)damaged",
        "vrel::BTreeMap (length 5) = {[<damaged tree at 0x10>] = ...}"},
+      // (A bucket count of 6 is no power of two.)
+      {"*(vrel::collections::HashMap<int, int, vrel::collections::RandomState>*)damaged",
+       "vrel::HashMap (length 5) = {[<damaged table at 0x10>] = ...}"},
   });
   // Without the element limit, gdb's own size guard for values decides.
   steps.push_back({"set print elements unlimited", ""});
@@ -255,6 +261,85 @@ TEST_F(Gdb, DamagedValuesShowNotesInsteadOfFailing) {
   check(steps, session(dir_of(LIBRARY), steps, {"LC_ALL=C.UTF-8"}));
 }
 
+// The elements between the outer braces of a printed sequence, split at ", " (enough for
+// numbers and short words).
+std::vector<std::string> elements_of(const std::string& printed) {
+  std::vector<std::string> items;
+  size_t open = printed.find('{');
+  size_t close = printed.rfind('}');
+  if (open == std::string::npos || close == std::string::npos || close < open) return items;
+  std::string inner = printed.substr(open + 1, close - open - 1);
+  for (size_t at = 0; at <= inner.size();) {
+    size_t comma = inner.find(", ", at);
+    if (comma == std::string::npos) comma = inner.size();
+    items.push_back(inner.substr(at, comma - at));
+    at = comma + 2;
+  }
+  return items;
+}
+
+// Hash maps and sets print in bucket order, which is the order the map's own iteration shows
+// and differs from run to run: the program records that order beside each map, and the
+// expected text is built from it in the same session. The squares span several groups of
+// buckets and hold tombstones.
+TEST_F(Gdb, HashMapsPrintEveryEntryInIterationOrder) {
+  std::vector<Step> steps = {
+      {"set print elements unlimited", ""},
+      {"print word_order", ""},
+      {"print squares_order", ""},
+      {"print hash_set_order", ""},
+      {"print word_map", ""},
+      {"print squares", ""},
+      {"print small_hash_set", ""},
+      {"print no_hash_map", "vrel::HashMap (length 0)"},
+      {"print emptied", "vrel::HashMap (length 0)"},
+      {"print *&word_map", ""},
+      {"set print elements 4", ""},
+      {"print squares", ""},
+  };
+  std::string transcript = session(dir_of(LIBRARY), steps, {"LC_ALL=C.UTF-8"});
+  std::vector<std::string> got = outputs(transcript);
+  ASSERT_EQ(got.size(), steps.size()) << transcript;
+  const std::vector<std::string> words = elements_of(value_of(got[1]));
+  const std::vector<std::string> squares = elements_of(value_of(got[2]));
+  const std::vector<std::string> set = elements_of(value_of(got[3]));
+
+  // The recorded orders hold exactly the keys put in.
+  std::vector<std::string> sorted_words = words;
+  std::sort(sorted_words.begin(), sorted_words.end());
+  EXPECT_EQ(sorted_words, (std::vector<std::string>{R"("one")", R"("three")", R"("two")"})) << got[1];
+  std::vector<int> keys;
+  for (const std::string& k : squares) keys.push_back(std::stoi(k));
+  std::sort(keys.begin(), keys.end());
+  std::vector<int> kept;
+  for (int i = 0; i < 100; ++i)
+    if (i % 3 != 0) kept.push_back(i);
+  EXPECT_EQ(keys, kept) << got[2];
+  ASSERT_EQ(set.size(), 3u) << got[3];
+
+  const std::map<std::string, std::string> word_values = {{R"("one")", "1"}, {R"("two")", "2"}, {R"("three")", "3"}};
+  std::string word_map = "vrel::HashMap (length 3) = {";
+  for (size_t i = 0; i < words.size(); ++i) word_map += (i ? ", [" : "[") + words[i] + "] = " + word_values.at(words[i]);
+  word_map += "}";
+  std::string all = "vrel::HashMap (length " + std::to_string(squares.size()) + ") = {";
+  std::string limited = all;
+  for (size_t i = 0; i < squares.size(); ++i) {
+    const int k = std::stoi(squares[i]);
+    const std::string entry = (i ? ", [" : "[") + squares[i] + "] = " + std::to_string(k * k);
+    all += entry;
+    if (i < 2) limited += entry;
+  }
+  all += "}";
+  limited += "...}";
+  EXPECT_EQ(value_of(got[4]), word_map);
+  EXPECT_EQ(value_of(got[5]), all);
+  EXPECT_EQ(value_of(got[6]), "vrel::HashSet (length 3) = {" + set[0] + ", " + set[1] + ", " + set[2] + "}");
+  EXPECT_EQ(value_of(got[7]), steps[7].expected);
+  EXPECT_EQ(value_of(got[8]), steps[8].expected);
+  EXPECT_EQ(value_of(got[9]), word_map);
+  EXPECT_EQ(value_of(got[11]), limited);
+}
+
 // A library whose debug sections were stripped gets the same printers from its auto-load file,
 // the printers' script installed beside it as "<library file>-gdb.py".
 TEST_F(Gdb, AutoLoadFileServesAStrippedLibrary) {
@@ -263,14 +348,19 @@ TEST_F(Gdb, AutoLoadFileServesAStrippedLibrary) {
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   const std::string dir = tmpl;
   const std::string copy = dir + "/" + LIBRARY.substr(LIBRARY.rfind('/') + 1);
+  const std::string link = dir + "/" + SONAME;
   struct Cleanup {
-    std::string dir, copy;
+    std::string dir, copy, link;
     ~Cleanup() {
-      for (const std::string& f : {copy + "-gdb.py", copy}) unlink(f.c_str());
+      for (const std::string& f : {copy + "-gdb.py", copy, link}) unlink(f.c_str());
       rmdir(dir.c_str());
     }
-  } cleanup{dir, copy};
+  } cleanup{dir, copy, link};
   run({find_on_path("objcopy"), "--remove-section=.debug_gdb_scripts", LIBRARY, copy}, {});
+  // As installed: the SONAME links to the versioned file, and the script is named after that.
+  if (link != copy) {
+    ASSERT_EQ(symlink(copy.substr(dir.size() + 1).c_str(), link.c_str()), 0);
+  }
   {
     std::ifstream in(PRINTERS, std::ios::binary);
     std::ofstream out(copy + "-gdb.py", std::ios::binary);

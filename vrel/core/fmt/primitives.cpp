@@ -1,7 +1,7 @@
 #include "vrel/core/fmt/primitives.h"
 
 #include "vrel/core/fmt/formatter.h"
-#include "vrel/core/str/internal/utf8.h"
+#include "vrel/core/str/utf8.h"
 
 namespace vrel::fmt {
 

@@ -2,7 +2,7 @@
 
 #include "vrel/core/fmt/arguments.h"
 #include "vrel/core/fmt/formatter.h"
-#include "vrel/core/str/internal/utf8.h"
+#include "vrel/core/str/utf8.h"
 
 namespace vrel::fmt {
 

@@ -26,4 +26,8 @@ class [[nodiscard]] LockGuard {
 
 VREL_API LockGuard lock() noexcept;
 
+// Whether the calling thread holds the lock: a panic raised under it (by the resolver's guard)
+// must not wait for it in its own report.
+VREL_API bool held_by_current_thread() noexcept;
+
 }  // namespace vrel::backtrace

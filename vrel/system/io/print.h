@@ -29,7 +29,7 @@
 
 namespace vrel {
 
-namespace print_internal {
+namespace io::io_internal {
 
 // The format string with a newline added at its end.
 template <usize N>
@@ -50,29 +50,29 @@ T dbg(const Location& loc, Str text, T&& value) {
   return std::forward<T>(value);
 }
 
-}  // namespace print_internal
+}  // namespace io::io_internal
 
 template <fmt::FormatString S, class... A>
 VREL_INLINE void print(const A&... a) {
-  fmt::with_args<S>(print_internal::PRINT, a...);
+  fmt::with_args<S>(io::io_internal::PRINT, a...);
 }
 
 template <fmt::FormatString S = "", class... A>
 VREL_INLINE void println(const A&... a) {
-  fmt::with_args<print_internal::with_newline(S)>(print_internal::PRINT, a...);
+  fmt::with_args<io::io_internal::with_newline(S)>(io::io_internal::PRINT, a...);
 }
 
 template <fmt::FormatString S, class... A>
 VREL_INLINE void eprint(const A&... a) {
-  fmt::with_args<S>(print_internal::EPRINT, a...);
+  fmt::with_args<S>(io::io_internal::EPRINT, a...);
 }
 
 template <fmt::FormatString S = "", class... A>
 VREL_INLINE void eprintln(const A&... a) {
-  fmt::with_args<print_internal::with_newline(S)>(print_internal::EPRINT, a...);
+  fmt::with_args<io::io_internal::with_newline(S)>(io::io_internal::EPRINT, a...);
 }
 
 }  // namespace vrel
 
 // Shows `expr` with its position and text on standard error, and gives its value back.
-#define VREL_DBG(expr) ::vrel::print_internal::dbg(::vrel::Location{}, #expr, (expr))
+#define VREL_DBG(expr) ::vrel::io::io_internal::dbg(::vrel::Location{}, #expr, (expr))

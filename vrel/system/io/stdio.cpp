@@ -11,7 +11,7 @@
 
 namespace vrel::io {
 
-namespace stdio_internal {
+namespace io_internal {
 namespace {
 
 // A process-wide value made on first use, in place, and never released (so that it stays
@@ -100,9 +100,9 @@ Result<Unit> write_fmt_to(const Cell& cell, const fmt::Arguments& args) {
 }
 
 }  // namespace
-}  // namespace stdio_internal
+}  // namespace io_internal
 
-using namespace stdio_internal;
+using namespace io_internal;
 
 // ---- Standard input ------------------------------------------------------------------------
 
@@ -114,7 +114,8 @@ Lines<StdinLock> Stdin::lines() const { return io::lines(lock()); }
 
 Result<usize> Stdin::read(SliceMut<u8> buf) { return lock().read(buf); }
 Result<usize> Stdin::read_vectored(SliceMut<IoSliceMut> bufs) { return lock().read_vectored(bufs); }
-bool Stdin::is_read_vectored() const { return lock().is_read_vectored(); }
+// (Fixed by the stream types: no need to wait for the lock to ask.)
+bool Stdin::is_read_vectored() const { return StdinRaw().is_read_vectored(); }
 Initializer Stdin::initializer() const { return Initializer::nop(); }
 Result<usize> Stdin::read_to_end(Vec<u8>& buf) { return lock().read_to_end(buf); }
 Result<usize> Stdin::read_to_string(String& buf) { return lock().read_to_string(buf); }
@@ -140,7 +141,7 @@ StdoutLock Stdout::lock() const { return StdoutLock(inner_->lock()); }
 
 Result<usize> Stdout::write(Slice<u8> buf) { return lock().write(buf); }
 Result<usize> Stdout::write_vectored(Slice<IoSlice> bufs) { return lock().write_vectored(bufs); }
-bool Stdout::is_write_vectored() const { return lock().is_write_vectored(); }
+bool Stdout::is_write_vectored() const { return StdoutRaw().is_write_vectored(); }
 Result<Unit> Stdout::flush() { return lock().flush(); }
 Result<Unit> Stdout::write_all(Slice<u8> buf) { return lock().write_all(buf); }
 Result<Unit> Stdout::write_all_vectored(SliceMut<IoSlice> bufs) { return lock().write_all_vectored(bufs); }
@@ -148,7 +149,7 @@ Result<Unit> Stdout::write_fmt(const fmt::Arguments& args) { return lock().write
 
 Result<usize> StdoutLock::write(Slice<u8> buf) { return inner_->borrow_mut()->write(buf); }
 Result<usize> StdoutLock::write_vectored(Slice<IoSlice> bufs) { return inner_->borrow_mut()->write_vectored(bufs); }
-bool StdoutLock::is_write_vectored() const { return inner_->borrow()->is_write_vectored(); }
+bool StdoutLock::is_write_vectored() const { return StdoutRaw().is_write_vectored(); }
 Result<Unit> StdoutLock::flush() { return inner_->borrow_mut()->flush(); }
 Result<Unit> StdoutLock::write_all(Slice<u8> buf) { return inner_->borrow_mut()->write_all(buf); }
 Result<Unit> StdoutLock::write_all_vectored(SliceMut<IoSlice> bufs) {
@@ -177,7 +178,7 @@ StderrLock Stderr::lock() const { return StderrLock(inner_->lock()); }
 
 Result<usize> Stderr::write(Slice<u8> buf) { return lock().write(buf); }
 Result<usize> Stderr::write_vectored(Slice<IoSlice> bufs) { return lock().write_vectored(bufs); }
-bool Stderr::is_write_vectored() const { return lock().is_write_vectored(); }
+bool Stderr::is_write_vectored() const { return StderrRaw().is_write_vectored(); }
 Result<Unit> Stderr::flush() { return lock().flush(); }
 Result<Unit> Stderr::write_all(Slice<u8> buf) { return lock().write_all(buf); }
 Result<Unit> Stderr::write_all_vectored(SliceMut<IoSlice> bufs) { return lock().write_all_vectored(bufs); }
@@ -185,7 +186,7 @@ Result<Unit> Stderr::write_fmt(const fmt::Arguments& args) { return lock().write
 
 Result<usize> StderrLock::write(Slice<u8> buf) { return inner_->borrow_mut()->write(buf); }
 Result<usize> StderrLock::write_vectored(Slice<IoSlice> bufs) { return inner_->borrow_mut()->write_vectored(bufs); }
-bool StderrLock::is_write_vectored() const { return inner_->borrow()->is_write_vectored(); }
+bool StderrLock::is_write_vectored() const { return StderrRaw().is_write_vectored(); }
 Result<Unit> StderrLock::flush() { return inner_->borrow_mut()->flush(); }
 Result<Unit> StderrLock::write_all(Slice<u8> buf) { return inner_->borrow_mut()->write_all(buf); }
 Result<Unit> StderrLock::write_all_vectored(SliceMut<IoSlice> bufs) {

@@ -53,15 +53,15 @@ inline constexpr usize STDIN_BUF_SIZE = DEFAULT_BUF_SIZE;
 // The size of standard output's buffer.
 inline constexpr usize STDOUT_BUF_SIZE = 1024;
 
-namespace stdio_internal {
-using StdinBuffer = BufReader<StdinRaw>;
+namespace io_internal {
+using StdinBuffer = io::BufReader<StdinRaw>;
 using StdinInstance = sync::Mutex<StdinBuffer>;
 using StdoutWriter = LineWriter<StdoutRaw>;
 using StdoutCell = cell::RefCell<StdoutWriter>;
 using StdoutInstance = sync::ReentrantMutex<StdoutCell>;
 using StderrCell = cell::RefCell<StderrRaw>;
 using StderrInstance = sync::ReentrantMutex<StderrCell>;
-}  // namespace stdio_internal
+}  // namespace io_internal
 
 class Stdin;
 class StdinLock;
@@ -97,8 +97,8 @@ class VREL_API Stdin final : public Read {
 
  private:
   friend Stdin stdin();
-  explicit Stdin(const stdio_internal::StdinInstance& inner) noexcept : inner_(&inner) {}
-  const stdio_internal::StdinInstance* inner_;
+  explicit Stdin(const io_internal::StdinInstance& inner) noexcept : inner_(&inner) {}
+  const io_internal::StdinInstance* inner_;
 };
 
 // Standard input, locked: its buffered reader, for one thread at a time.
@@ -122,8 +122,8 @@ class VREL_API StdinLock final : public BufRead {
 
  private:
   friend class Stdin;
-  explicit StdinLock(sync::MutexGuard<stdio_internal::StdinBuffer>&& g) noexcept : inner_(std::move(g)) {}
-  sync::MutexGuard<stdio_internal::StdinBuffer> inner_;
+  explicit StdinLock(sync::MutexGuard<io_internal::StdinBuffer>&& g) noexcept : inner_(std::move(g)) {}
+  sync::MutexGuard<io_internal::StdinBuffer> inner_;
 };
 
 // Standard output, locked: the line writer, for one thread (which may lock it again).
@@ -143,8 +143,8 @@ class VREL_API StdoutLock final : public Write {
 
  private:
   friend class Stdout;
-  explicit StdoutLock(sync::ReentrantMutexGuard<stdio_internal::StdoutCell>&& g) noexcept : inner_(std::move(g)) {}
-  sync::ReentrantMutexGuard<stdio_internal::StdoutCell> inner_;
+  explicit StdoutLock(sync::ReentrantMutexGuard<io_internal::StdoutCell>&& g) noexcept : inner_(std::move(g)) {}
+  sync::ReentrantMutexGuard<io_internal::StdoutCell> inner_;
 };
 
 // Standard output: each operation locks for its own length.
@@ -165,8 +165,8 @@ class VREL_API Stdout final : public Write {
 
  private:
   friend Stdout stdout();
-  explicit Stdout(const stdio_internal::StdoutInstance& inner) noexcept : inner_(&inner) {}
-  const stdio_internal::StdoutInstance* inner_;
+  explicit Stdout(const io_internal::StdoutInstance& inner) noexcept : inner_(&inner) {}
+  const io_internal::StdoutInstance* inner_;
 };
 
 // Standard error, locked.
@@ -186,8 +186,8 @@ class VREL_API StderrLock final : public Write {
 
  private:
   friend class Stderr;
-  explicit StderrLock(sync::ReentrantMutexGuard<stdio_internal::StderrCell>&& g) noexcept : inner_(std::move(g)) {}
-  sync::ReentrantMutexGuard<stdio_internal::StderrCell> inner_;
+  explicit StderrLock(sync::ReentrantMutexGuard<io_internal::StderrCell>&& g) noexcept : inner_(std::move(g)) {}
+  sync::ReentrantMutexGuard<io_internal::StderrCell> inner_;
 };
 
 // Standard error: each operation locks for its own length; nothing is buffered.
@@ -207,8 +207,8 @@ class VREL_API Stderr final : public Write {
 
  private:
   friend Stderr stderr();
-  explicit Stderr(const stdio_internal::StderrInstance& inner) noexcept : inner_(&inner) {}
-  const stdio_internal::StderrInstance* inner_;
+  explicit Stderr(const io_internal::StderrInstance& inner) noexcept : inner_(&inner) {}
+  const io_internal::StderrInstance* inner_;
 };
 
 // The print entry points: `args` to the thread's capture, else to standard output / error.

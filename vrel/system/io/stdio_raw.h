@@ -54,7 +54,7 @@ class VREL_API StdinRaw final : public Read {
   sys::unix::stdio::Stdin inner_;
 };
 
-namespace stdio_raw_internal {
+namespace io_internal {
 template <i32 FD>
 struct Platform;
 template <>
@@ -67,7 +67,7 @@ struct Platform<sys::unix::stdio::STDERR_FD> {
   using Stream = sys::unix::stdio::Stderr;
   static constexpr const char* NAME = "StderrRaw";
 };
-}  // namespace stdio_raw_internal
+}  // namespace io_internal
 
 // The raw writer of standard output (FD 1) or standard error (FD 2).
 template <i32 FD>
@@ -84,7 +84,7 @@ class RawWriter final : public Write {
   Result<Unit> write_fmt(const fmt::Arguments& args) override;
 
  private:
-  typename stdio_raw_internal::Platform<FD>::Stream inner_;
+  typename io_internal::Platform<FD>::Stream inner_;
 };
 
 using StdoutRaw = RawWriter<sys::unix::stdio::STDOUT_FD>;
@@ -109,7 +109,7 @@ struct Debug<io::StdinRaw> {
 template <i32 FD>
 struct Debug<io::RawWriter<FD>> {
   static Result fmt(const io::RawWriter<FD>&, Formatter& f) {
-    return f.debug_struct(io::stdio_raw_internal::Platform<FD>::NAME).finish_non_exhaustive();
+    return f.debug_struct(io::io_internal::Platform<FD>::NAME).finish_non_exhaustive();
   }
 };
 }  // namespace vrel::fmt

@@ -7,11 +7,11 @@
 #include "vrel/core/fmt/primitives.h"
 #include "vrel/core/fmt/write.h"
 #include "vrel/panic_unwind/panic_runtime.h"
+#include "vrel/system/backtrace/print.h"
 #include "vrel/system/io/capture.h"
 #include "vrel/system/panic/internal/hook.h"
 #include "vrel/system/panic/panic.h"
 #include "vrel/system/process/process.h"
-#include "vrel/system/sys_common/backtrace.h"
 #include "vrel/system/sys_common/thread_info.h"
 #include "vrel/system/sys_common/util.h"
 
@@ -46,10 +46,13 @@ struct vrel::fmt::Display<vrel::panicking::ReportTail> {
   static fmt::Result fmt(const panicking::ReportTail& t, fmt::Formatter& f) {
     using sys_common::backtrace::BacktraceStyle;
     switch (t.style) {
+      // (Under the global backtrace lock, taken by `print`; output errors are ignored.)
       case BacktraceStyle::Short:
-        return fmt::Display<sys_common::backtrace::DisplayBacktrace>::fmt({sys_common::backtrace::PrintFmt::Short}, f);
+        (void)sys_common::backtrace::print(f, sys_common::backtrace::PrintFmt::Short);
+        return Ok();
       case BacktraceStyle::Full:
-        return fmt::Display<sys_common::backtrace::DisplayBacktrace>::fmt({sys_common::backtrace::PrintFmt::Full}, f);
+        (void)sys_common::backtrace::print(f, sys_common::backtrace::PrintFmt::Full);
+        return Ok();
       case BacktraceStyle::RuntimeDisabled:
         if (t.hint) return f.write_str("note: run with `VREL_BACKTRACE=1` environment variable to display a backtrace\n");
         return Ok();

@@ -1,6 +1,7 @@
 // `Stdio`: what one of a child's standard streams is connected to: the parent's own stream
 // (`inherit`), "/dev/null" (`null`), a new pipe whose other end the parent gets (`piped`), or a
-// descriptor handed over (`from_raw_fd`, `from` an owned descriptor or another child's pipe end).
+// descriptor handed over (`from_raw_fd`, `from` an owned descriptor, an open file or another
+// child's pipe end).
 //
 //   vrel::process::Command("/bin/sh").stdout(vrel::process::Stdio::piped()).stderr(vrel::process::Stdio::null());
 //   vrel::process::Stdio s = vrel::process::Stdio::from(std::move(*first.stdout));   // a pipeline
@@ -16,6 +17,7 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/types.h"
+#include "vrel/system/fs/file.h"
 #include "vrel/system/process/child_stdio.h"
 #include "vrel/system/sys/unix/fd.h"
 #include "vrel/system/sys/unix/process/command.h"
@@ -34,6 +36,8 @@ class VREL_API Stdio {
   // Takes ownership of the descriptor `fd` (not -1).
   static Stdio from_raw_fd(i32 fd, Location loc = {}) { return from(sys::unix::FileDesc::new_(fd, loc)); }
   static Stdio from(sys::unix::FileDesc&& fd) noexcept { return Stdio(Inner::fd(std::move(fd))); }
+  // The child reads or writes the file at its current position, shared with the parent's copies.
+  static Stdio from(fs::File&& f) noexcept { return from(std::move(f).into_inner().into_fd()); }
   static Stdio from(ChildStdin&& p) noexcept { return from(std::move(p).into_inner().into_fd()); }
   static Stdio from(ChildStdout&& p) noexcept { return from(std::move(p).into_inner().into_fd()); }
   static Stdio from(ChildStderr&& p) noexcept { return from(std::move(p).into_inner().into_fd()); }

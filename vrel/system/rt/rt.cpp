@@ -17,7 +17,7 @@ isize lang_start_internal(MainFn main, isize argc, const u8* const* argv) {
   sys::unix::args::init(argc, argv);
   Option<sys::unix::thread::guard::Guard> guard = sys::unix::thread::guard::init();
   sys::unix::stack_overflow::init();
-  sys_common::thread_info::set(guard, thread::Thread::new_(Some(String::from("main"))));
+  sys_common::thread_info::set_main(guard);
 
   Result<i32, AnyBox> result = panicking::try_call([main] { return main.table->call(main.data); });
   sys_common::cleanup();

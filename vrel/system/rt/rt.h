@@ -22,6 +22,7 @@
 
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
+#include "vrel/system/sys_common/backtrace_markers.h"
 
 #include <type_traits>
 #include <utility>
@@ -54,11 +55,12 @@ namespace rt_internal {
 template <class F>
 i32 call(const void* data) {
   F& f = *static_cast<F*>(const_cast<void*>(data));
+  // The program's own frames begin here, for short backtraces.
   if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-    f();
+    __vrel_begin_short_backtrace(f);
     return 0;
   } else {
-    return static_cast<i32>(f());
+    return static_cast<i32>(__vrel_begin_short_backtrace(f));
   }
 }
 template <class F>

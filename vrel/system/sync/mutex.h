@@ -41,79 +41,31 @@ class MutexGuard;
 class Condvar;
 
 namespace sync_internal {
-// The block: platform mutex first, then the poison flag, then the value.
 template <class T>
-struct MutexBlock {
-  sys::unix::Mutex raw;
-  poison::Flag poison;
-  T data;
-
-  template <class... A>
-  explicit MutexBlock(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
-};
+using MutexBlock = Block<sys::unix::Mutex, T>;
 }  // namespace sync_internal
 
 template <class T>
-class Mutex {
- public:
-  Mutex()
-    requires std::is_default_constructible_v<T>
-      : b_(make(std::in_place)) {}
-  explicit Mutex(T value) : b_(make(std::in_place, std::move(value))) {}
-  // The value made in place from `args`.
-  template <class... A>
-  explicit Mutex(std::in_place_t, A&&... args) : b_(make(std::in_place, std::forward<A>(args)...)) {}
-  static Mutex new_(T value) { return Mutex(std::move(value)); }
+class Mutex : public sync_internal::Shell<sys::unix::Mutex, T> {
+  using Shell = sync_internal::Shell<sys::unix::Mutex, T>;
 
-  Mutex(Mutex&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
-  Mutex& operator=(Mutex&&) = delete;
-  Mutex(const Mutex&) = delete;
-  Mutex& operator=(const Mutex&) = delete;
-  ~Mutex() {
-    if (b_ != nullptr) {
-      b_->raw.destroy();
-      sync_internal::free_block(b_);
-    }
-  }
+ public:
+  using Shell::Shell;
+  static Mutex new_(T value) { return Mutex(std::move(value)); }
 
   // Blocks until the lock is free, then takes it.
   LockResult<MutexGuard<T>> lock() const {
-    b_->raw.lock();
-    return MutexGuard<T>::make(*b_);
+    this->b_->raw.lock();
+    return MutexGuard<T>::make(*this->b_);
   }
 
   // Takes the lock if it is free.
   TryLockResult<MutexGuard<T>> try_lock() const {
-    if (!b_->raw.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
-    LockResult<MutexGuard<T>> r = MutexGuard<T>::make(*b_);
+    if (!this->b_->raw.try_lock()) return Err(TryLockError<MutexGuard<T>>::would_block());
+    LockResult<MutexGuard<T>> r = MutexGuard<T>::make(*this->b_);
     if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
     return Err(TryLockError<MutexGuard<T>>(std::move(r).unwrap_err_unchecked()));
   }
-
-  // Whether a guard was ever released by unwinding. (Another thread may poison it right after.)
-  bool is_poisoned() const noexcept { return b_->poison.get(); }
-
-  // The value, taken out of the mutex (inside a `PoisonError` when poisoned).
-  LockResult<T> into_inner() && {
-    if (VREL_UNLIKELY(b_->poison.get())) return Err(PoisonError<T>(std::move(b_->data)));
-    return Ok(std::move(b_->data));
-  }
-
-  // The value, through exclusive access to the mutex itself: no locking needed.
-  LockResult<T*> get_mut() noexcept {
-    if (VREL_UNLIKELY(b_->poison.get())) return Err(PoisonError<T*>(&b_->data));
-    return Ok(&b_->data);
-  }
-
- private:
-  using Block = sync_internal::MutexBlock<T>;
-
-  template <class... A>
-  static Block* make(A&&... args) {
-    return sync_internal::make_block<Block>([](Block& b) { b.raw.init(); }, std::forward<A>(args)...);
-  }
-
-  Block* b_;
 };
 
 template <class T>

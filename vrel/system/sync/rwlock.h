@@ -41,16 +41,8 @@
 namespace vrel::sync {
 
 namespace sync_internal {
-// The block: platform lock first, then the poison flag, then the value.
 template <class T>
-struct RwLockBlock {
-  sys::unix::RWLock raw;
-  poison::Flag poison;
-  T data;
-
-  template <class... A>
-  explicit RwLockBlock(std::in_place_t, A&&... args) : data(std::forward<A>(args)...) {}
-};
+using RwLockBlock = Block<sys::unix::RWLock, T>;
 }  // namespace sync_internal
 
 template <class T>
@@ -59,70 +51,36 @@ template <class T>
 class RwLockWriteGuard;
 
 template <class T>
-class RwLock {
+class RwLock : public sync_internal::Shell<sys::unix::RWLock, T> {
+  using Shell = sync_internal::Shell<sys::unix::RWLock, T>;
+
  public:
-  RwLock()
-    requires std::is_default_constructible_v<T>
-      : b_(make(std::in_place)) {}
-  explicit RwLock(T value) : b_(make(std::in_place, std::move(value))) {}
-  template <class... A>
-  explicit RwLock(std::in_place_t, A&&... args) : b_(make(std::in_place, std::forward<A>(args)...)) {}
+  using Shell::Shell;
   static RwLock new_(T value) { return RwLock(std::move(value)); }
 
-  RwLock(RwLock&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
-  RwLock& operator=(RwLock&&) = delete;
-  RwLock(const RwLock&) = delete;
-  RwLock& operator=(const RwLock&) = delete;
-  ~RwLock() {
-    if (b_ != nullptr) {
-      b_->raw.destroy();
-      sync_internal::free_block(b_);
-    }
-  }
-
   LockResult<RwLockReadGuard<T>> read(Location loc = {}) const {
-    b_->raw.read(loc);
-    return RwLockReadGuard<T>::make(*b_);
+    this->b_->raw.read(loc);
+    return RwLockReadGuard<T>::make(*this->b_);
   }
   TryLockResult<RwLockReadGuard<T>> try_read() const {
-    if (!b_->raw.try_read()) return Err(TryLockError<RwLockReadGuard<T>>::would_block());
-    return to_try(RwLockReadGuard<T>::make(*b_));
+    if (!this->b_->raw.try_read()) return Err(TryLockError<RwLockReadGuard<T>>::would_block());
+    return to_try(RwLockReadGuard<T>::make(*this->b_));
   }
   LockResult<RwLockWriteGuard<T>> write(Location loc = {}) const {
-    b_->raw.write(loc);
-    return RwLockWriteGuard<T>::make(*b_);
+    this->b_->raw.write(loc);
+    return RwLockWriteGuard<T>::make(*this->b_);
   }
   TryLockResult<RwLockWriteGuard<T>> try_write() const {
-    if (!b_->raw.try_write()) return Err(TryLockError<RwLockWriteGuard<T>>::would_block());
-    return to_try(RwLockWriteGuard<T>::make(*b_));
-  }
-
-  bool is_poisoned() const noexcept { return b_->poison.get(); }
-
-  LockResult<T> into_inner() && {
-    if (VREL_UNLIKELY(b_->poison.get())) return Err(PoisonError<T>(std::move(b_->data)));
-    return Ok(std::move(b_->data));
-  }
-  LockResult<T*> get_mut() noexcept {
-    if (VREL_UNLIKELY(b_->poison.get())) return Err(PoisonError<T*>(&b_->data));
-    return Ok(&b_->data);
+    if (!this->b_->raw.try_write()) return Err(TryLockError<RwLockWriteGuard<T>>::would_block());
+    return to_try(RwLockWriteGuard<T>::make(*this->b_));
   }
 
  private:
-  using Block = sync_internal::RwLockBlock<T>;
-
-  template <class... A>
-  static Block* make(A&&... args) {
-    return sync_internal::make_block<Block>([](Block&) {}, std::forward<A>(args)...);
-  }
-
   template <class G>
   static TryLockResult<G> to_try(LockResult<G>&& r) {
     if (VREL_LIKELY(r.is_ok())) return Ok(std::move(r).unwrap_unchecked());
     return Err(TryLockError<G>(std::move(r).unwrap_err_unchecked()));
   }
-
-  Block* b_;
 };
 
 template <class T>

@@ -1,5 +1,7 @@
 #include "vrel/system/sys_common/backtrace.h"
 
+#include "vrel/core/option.h"
+#include "vrel/core/str/str.h"
 #include "vrel/system/sys/unix/os_start.h"
 
 #include <atomic>
@@ -7,6 +9,8 @@
 namespace vrel::sys_common::backtrace {
 
 namespace {
+// ENABLED: the panic policy once read: 0 not read yet, 1 RuntimeDisabled, 2 Short, 3 Full.
+// Readers racing on the first use all compute the same answer, so a relaxed store suffices.
 constinit std::atomic<u8> ENABLED{0};
 
 BacktraceStyle from_cache(u8 v) noexcept {
@@ -33,11 +37,4 @@ BacktraceStyle vrel_backtrace_env() {
   return from_cache(cached);
 }
 
-io::Result<Unit> print(io::Write& w, PrintFmt format) { return io::write<"{}">(w, DisplayBacktrace{format}); }
-
 }  // namespace vrel::sys_common::backtrace
-
-vrel::fmt::Result vrel::fmt::Display<vrel::sys_common::backtrace::DisplayBacktrace>::fmt(
-    const sys_common::backtrace::DisplayBacktrace&, fmt::Formatter&) {
-  return Ok();
-}

@@ -1,9 +1,11 @@
 #include "vrel/system/sys_common/thread_info.h"
 
+#include "vrel/alloc/string.h"
 #include "vrel/core/panicking.h"
 #include "vrel/system/sys/unix/thread_local_dtor.h"
 #include "vrel/system/thread/local/local_key.h"
 
+#include <atomic>
 #include <new>
 
 namespace vrel::sys_common::thread_info {
@@ -72,6 +74,21 @@ void set(Option<Guard> stack_guard, thread::Thread thread, Location loc) {
     thread::thread_internal::panic_access_error(loc.file().data(), loc.file().len(), loc.line(), loc.column());
   if (VREL_UNLIKELY(SLOT.state != State::Empty)) panicking::panic("assertion failed: c.borrow().is_none()", loc);
   store(stack_guard, std::move(thread));
+}
+
+void set_main(Option<Guard> stack_guard, Location loc) {
+  if (VREL_UNLIKELY(SLOT.state == State::Destroyed))
+    thread::thread_internal::panic_access_error(loc.file().data(), loc.file().len(), loc.line(), loc.column());
+  if (SLOT.state == State::Empty) {
+    store(stack_guard, thread::Thread::new_(Some(String::from("main")), loc));
+    return;
+  }
+  // Made lazily, unnamed and without a guard, by code that ran before start-up on this thread.
+  thread::thread_internal::adopt_as_main(*SLOT.get());
+  // The overflow handler on this thread reads the pair: the range first, then the flag.
+  if (stack_guard.is_some()) SLOT.guard = *stack_guard;
+  std::atomic_signal_fence(std::memory_order_release);
+  SLOT.has_guard = stack_guard.is_some();
 }
 
 }  // namespace vrel::sys_common::thread_info

@@ -34,6 +34,11 @@ Thread Thread::new_(Option<String> name, Location loc) {
   return Thread(Arc<thread_internal::Inner>::make(std::move(cname), id));
 }
 
+void thread_internal::adopt_as_main(const Thread& t) {
+  // (The record is shared but was never made const: only handles to it are.)
+  const_cast<thread_internal::Inner&>(*t.inner_).name = Some(CString::new_(Str("main")).unwrap());
+}
+
 Option<Str> Thread::name() const noexcept {
   if (inner_->name.is_none()) return None;
   // Made from a `String`: UTF-8.

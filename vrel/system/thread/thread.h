@@ -63,6 +63,16 @@ struct Inner {
 };
 }  // namespace thread_internal
 
+class Thread;
+
+namespace thread_internal {
+// Start-up found `t` already made for the main thread (by code that ran before the runtime
+// started, such as a C++ static constructor asking for `current()`): it becomes the thread
+// named "main". The name changes in place, so handles made earlier see it too; until then only
+// the main thread itself can have reached the record, so nobody reads the name meanwhile.
+VREL_API void adopt_as_main(const Thread& t);
+}  // namespace thread_internal
+
 class VREL_API Thread {
  public:
   // A new record with a fresh ID. Panics with "thread name may not contain interior null
@@ -83,6 +93,7 @@ class VREL_API Thread {
   static bool ptr_eq(const Thread& a, const Thread& b) noexcept { return Arc<thread_internal::Inner>::ptr_eq(a.inner_, b.inner_); }
 
  private:
+  friend void thread_internal::adopt_as_main(const Thread&);
   friend void park(Location);
   friend void park_timeout(time::Duration, Location);
   explicit Thread(Arc<thread_internal::Inner> inner) noexcept : inner_(std::move(inner)) {}

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "vrel/core/macros.h"
+#include "vrel/core/num/leb128.h"
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/types.h"
 
@@ -69,32 +70,9 @@ class Reader {
   }
 
   // An unsigned LEB128 number; bits beyond 64 are dropped.
-  u64 uleb() noexcept {
-    u64 v = 0;
-    unsigned shift = 0;
-    for (;;) {
-      if (VREL_UNLIKELY(p_ == end_)) return fail();
-      const u8 b = *p_++;
-      if (shift < 64) v |= static_cast<u64>(b & 0x7f) << shift;
-      shift += 7;
-      if ((b & 0x80) == 0) return v;
-    }
-  }
-
+  u64 uleb() noexcept { return leb<false>(); }
   // A signed LEB128 number, sign-extended from the last byte's bit 6.
-  i64 sleb() noexcept {
-    u64 v = 0;
-    unsigned shift = 0;
-    u8 b;
-    do {
-      if (VREL_UNLIKELY(p_ == end_)) return static_cast<i64>(fail());
-      b = *p_++;
-      if (shift < 64) v |= static_cast<u64>(b & 0x7f) << shift;
-      shift += 7;
-    } while (b & 0x80);
-    if (shift < 64 && (b & 0x40)) v |= ~u64{0} << shift;
-    return static_cast<i64>(v);
-  }
+  i64 sleb() noexcept { return static_cast<i64>(leb<true>()); }
 
   // The next `n` bytes.
   Slice<u8> bytes(u64 n) noexcept {
@@ -143,6 +121,13 @@ class Reader {
   }
 
  private:
+  template <bool SIGNED>
+  u64 leb() noexcept {
+    const num::Leb128 n = num::read_leb128<SIGNED>(p_, end_);
+    if (VREL_UNLIKELY(n.len == 0)) return fail();
+    p_ += n.len;
+    return n.bits;
+  }
   u64 fail() noexcept {
     failed_ = true;
     p_ = end_;

@@ -120,7 +120,7 @@ usize held_reads(const RWLock* l) noexcept {
 }
 }  // namespace unix_internal
 
-void RWLock::read(Location loc) {
+void RWLock::read(const Location& loc) {
   const int r = pthread_rwlock_rdlock(&inner_);
   if (VREL_UNLIKELY(r == EAGAIN)) too_many_readers(loc);
   // This thread holds the write lock: the platform either refuses or, where it lets the same
@@ -129,7 +129,6 @@ void RWLock::read(Location loc) {
     if (r == 0) raw_unlock();
     read_deadlock(loc);
   }
-  num_readers_.fetch_add(1, std::memory_order_relaxed);
   record_read(this);
 }
 
@@ -139,17 +138,14 @@ bool RWLock::try_read() noexcept {
     raw_unlock();
     return false;
   }
-  num_readers_.fetch_add(1, std::memory_order_relaxed);
   record_read(this);
   return true;
 }
 
-void RWLock::write(Location loc) {
+void RWLock::write(const Location& loc) {
   if (VREL_UNLIKELY(unix_internal::held_reads(this) != 0)) write_deadlock(loc);
   const int r = pthread_rwlock_wrlock(&inner_);
-  // Readers leave `num_readers_` before they release the platform lock, so once the write
-  // lock is ours a nonzero count can only be a reader the platform let through with us.
-  if (VREL_UNLIKELY(r == EDEADLK || (r == 0 && write_locked_) || num_readers_.load(std::memory_order_relaxed) != 0)) {
+  if (VREL_UNLIKELY(r == EDEADLK || (r == 0 && write_locked_))) {
     if (r == 0) raw_unlock();
     write_deadlock(loc);
   }
@@ -158,7 +154,7 @@ void RWLock::write(Location loc) {
 
 bool RWLock::try_write() noexcept {
   if (pthread_rwlock_trywrlock(&inner_) != 0) return false;
-  if (VREL_UNLIKELY(write_locked_ || num_readers_.load(std::memory_order_relaxed) != 0)) {
+  if (VREL_UNLIKELY(write_locked_)) {
     raw_unlock();
     return false;
   }
@@ -168,7 +164,6 @@ bool RWLock::try_write() noexcept {
 
 void RWLock::read_unlock() noexcept {
   forget_read(this);
-  num_readers_.fetch_sub(1, std::memory_order_relaxed);
   raw_unlock();
 }
 

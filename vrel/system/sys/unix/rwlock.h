@@ -12,17 +12,20 @@
 // thread that took them). Not copyable or movable: the platform lock must stay where it was
 // first used (`sync::RwLock` boxes one). `destroy` releases it once nobody uses it.
 //
-// Fields: `inner_` the platform lock; `num_readers_`, the read locks held through this object
-// (atomic: readers change it concurrently); `write_locked_`, true while the write lock is held
-// (read and written only by threads holding the platform lock, so plain). Both only serve the
-// deadlock checks; exclusion is the platform lock's.
+// Fields: `inner_` the platform lock; `write_locked_`, true while the write lock is held (read
+// and written only by threads holding the platform lock, so plain). The read locks a thread
+// holds are kept in that thread's own record (see "rwlock.cpp"), not in the lock: the write
+// path asks the record before it blocks, which detects this thread's own deadlock exactly, and
+// the host's lock never grants the write lock while any reader holds it. A count of all
+// readers kept in the lock would cost every read lock two locked read-modify-writes of a line
+// that all readers share, for a check that cannot fire on this host. Exclusion is the
+// platform lock's.
 #pragma once
 
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/types.h"
 
-#include <atomic>
 #include <pthread.h>
 
 namespace vrel::sys::unix {
@@ -33,24 +36,21 @@ class VREL_API RWLock {
   RWLock(const RWLock&) = delete;
   RWLock& operator=(const RWLock&) = delete;
 
-  void read(Location loc = {});
+  // (The location by reference: a by-value one is copied through memory on every call.)
+  void read(const Location& loc = {});
   // True when a read lock was taken without waiting.
   bool try_read() noexcept;
-  void write(Location loc = {});
+  void write(const Location& loc = {});
   // True when the write lock was taken without waiting.
   bool try_write() noexcept;
   void read_unlock() noexcept;
   void write_unlock() noexcept;
   void destroy() noexcept;
 
-  // The read locks held through this lock right now, by all threads.
-  usize num_readers() const noexcept { return num_readers_.load(std::memory_order_relaxed); }
-
  private:
   void raw_unlock() noexcept { (void)pthread_rwlock_unlock(&inner_); }
 
   pthread_rwlock_t inner_ = PTHREAD_RWLOCK_INITIALIZER;
-  std::atomic<usize> num_readers_{0};
   bool write_locked_ = false;
 };
 

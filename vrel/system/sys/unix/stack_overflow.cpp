@@ -6,6 +6,7 @@
 #include "vrel/system/sys_common/thread_info.h"
 #include "vrel/system/sys_common/util.h"
 
+#include <cerrno>
 #include <csignal>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -27,7 +28,9 @@ usize page_size() noexcept {
 void signal_handler(int signum, siginfo_t* info, void*) {
   const Option<sys_common::thread_info::Guard> guard = sys_common::thread_info::stack_guard();
   const auto addr = reinterpret_cast<usize>(info->si_addr);
-  if (guard.is_some() && guard->contains(addr)) {
+  // (Reading errno inside: keep the interrupted code's value.)
+  const int saved_errno = errno;
+  if (guard.is_some() && (guard->contains(addr) || thread::guard::failed_growth(*guard, addr))) {
     sys_common::util::report_overflow();
     sys_common::util::abort<"stack overflow">();
   }
@@ -36,6 +39,7 @@ void signal_handler(int signum, siginfo_t* info, void*) {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(signum, &action, nullptr);
+  errno = saved_errno;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vrel::sys::unix {
@@ -155,13 +156,24 @@ namespace vrel::sys::unix::thread::guard {
 std::atomic<usize> PAGE_SIZE{0};
 
 namespace {
-// The lowest address of the calling thread's stack; 0 when the host cannot tell.
-usize stack_start() noexcept {
+// The calling thread's stack as the host reports it, [lowest, top); 0s when it cannot tell.
+struct StackRange {
+  usize lowest;
+  usize top;
+};
+StackRange stack_range() noexcept {
   const pthread_t self = pthread_self();
   auto top = reinterpret_cast<usize>(pthread_get_stackaddr_np(self));
-  if (top == 0) return 0;
-  return top - pthread_get_stacksize_np(self);
+  if (top == 0) return {0, 0};
+  return {top - pthread_get_stacksize_np(self), top};
 }
+usize stack_start() noexcept { return stack_range().lowest; }
+
+// The main stack `init` guarded: [guard start, guard end) and the stack's top. Set once, before
+// the overflow handler is installed; read by it.
+constinit std::atomic<usize> MAIN_GUARD_START{0};
+constinit std::atomic<usize> MAIN_GUARD_END{0};
+constinit std::atomic<usize> MAIN_TOP{0};
 }  // namespace
 
 Option<Guard> init(Location loc) {
@@ -170,8 +182,16 @@ Option<Guard> init(Location loc) {
   if (VREL_UNLIKELY(page_size == 0)) panicking::panic("assertion failed: page_size != 0", loc);
   PAGE_SIZE.store(page_size, std::memory_order_relaxed);
 
-  const usize lowest = stack_start();
-  if (lowest == 0) return None;
+  const StackRange stack = stack_range();
+  if (stack.lowest == 0) return None;
+  usize lowest = stack.lowest;
+  // With no stack limit the host reports everything down to the next mapping as the stack
+  // (terabytes), and would grow the stack until memory runs out: the guard goes at a fixed
+  // distance below the top instead.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY && stack.top > UNLIMITED_STACK_RESERVE &&
+      stack.top - UNLIMITED_STACK_RESERVE > lowest)
+    lowest = stack.top - UNLIMITED_STACK_RESERVE;
   const usize addr = (lowest + page_size - 1) & ~(page_size - 1);
   void* want = reinterpret_cast<void*>(addr);
   // The host leaves the space below the main stack unmapped until the stack grows into it, so
@@ -182,7 +202,31 @@ Option<Guard> init(Location loc) {
     panicking::begin_panic(Str("failed to allocate a guard page"), loc);
   }
   if (::mprotect(want, page_size, PROT_NONE) != 0) panicking::begin_panic(Str("failed to protect the guard page"), loc);
+  MAIN_GUARD_START.store(addr, std::memory_order_relaxed);
+  MAIN_GUARD_END.store(addr + page_size, std::memory_order_relaxed);
+  MAIN_TOP.store(stack.top, std::memory_order_relaxed);
   return Guard{addr, addr + page_size};
+}
+
+bool failed_growth(const Guard& guard, usize addr) noexcept {
+  const usize top = MAIN_TOP.load(std::memory_order_relaxed);
+  if (top == 0 || guard.start != MAIN_GUARD_START.load(std::memory_order_relaxed) ||
+      guard.end != MAIN_GUARD_END.load(std::memory_order_relaxed))
+    return false;
+  if (addr < guard.end || addr >= top) return false;
+  const usize page = PAGE_SIZE.load(std::memory_order_relaxed);
+  // The faulting page is unmapped, and so is everything from it up to a mapped page at most
+  // GROWTH_FAULT_REACH above: the stack's lowest page (`mincore` fails with ENOMEM exactly on
+  // unmapped ranges, and is safe in a signal handler).
+  usize p = addr & ~(page - 1);
+  unsigned char resident = 0;
+  if (::mincore(reinterpret_cast<void*>(p), page, &resident) == 0 || errno != ENOMEM) return false;
+  for (usize climbed = 0; climbed < GROWTH_FAULT_REACH && p + page < top; climbed += page) {
+    p += page;
+    if (::mincore(reinterpret_cast<void*>(p), page, &resident) == 0) return true;
+    if (errno != ENOMEM) return false;
+  }
+  return false;
 }
 
 Option<Guard> current() noexcept {

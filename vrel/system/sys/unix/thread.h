@@ -21,6 +21,15 @@
 // to protect the guard page". `current` maps nothing: spawned threads' stacks come with the
 // host's own guard page below them, which is what it reports. Both return nothing when the
 // host cannot tell where the stack is.
+//
+// The main stack grows on demand, so it can also run out above its guard: when the memory or
+// address-space limit refuses a growth, the fault lands just below the stack's lowest mapped
+// page. `failed_growth` tells such a fault of the main thread (given its guard) from others:
+// the faulting page and all pages up to a mapped one at most `GROWTH_FAULT_REACH` above are
+// unmapped, between the guard and the stack's top. With an unlimited stack limit the host
+// would grow the main stack until memory runs out, so `init` then places the guard
+// `UNLIMITED_STACK_RESERVE` (1 GiB) below the stack's top, or at the host's own bound if that
+// is nearer.
 #pragma once
 
 #include "vrel/alloc/boxed_fn_once.h"
@@ -101,7 +110,12 @@ struct Guard {
 // PAGE_SIZE: set once by `init` from sysconf(_SC_PAGESIZE); 0 before that.
 VREL_API extern std::atomic<usize> PAGE_SIZE;
 
+inline constexpr usize UNLIMITED_STACK_RESERVE = usize{1} << 30;
+inline constexpr usize GROWTH_FAULT_REACH = 256 * 1024;
+
 VREL_API Option<Guard> init(Location loc = {});
 VREL_API Option<Guard> current() noexcept;
+// Async-signal-safe.
+VREL_API bool failed_growth(const Guard& guard, usize addr) noexcept;
 
 }  // namespace vrel::sys::unix::thread::guard

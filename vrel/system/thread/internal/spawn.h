@@ -25,6 +25,7 @@
 #include "vrel/system/io/error.h"
 #include "vrel/system/panic/try_call.h"
 #include "vrel/system/sys/unix/thread.h"
+#include "vrel/system/sys_common/backtrace_markers.h"
 #include "vrel/system/sys_common/min_stack.h"
 #include "vrel/system/thread/thread.h"
 
@@ -143,12 +144,15 @@ io::Result<JoinInner<Output<F>>> spawn_unchecked(Option<String> name, Option<usi
     // holds outlives the thread's end as the scope sees it.
     their_packet->result = panicking::try_call([&f]() -> T {
       Option<Fn> run = f.take();
-      if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
-        (*run)();
-        return T{};
-      } else {
-        return (*run)();
-      }
+      // The thread's own frames begin here, for short backtraces.
+      return __vrel_begin_short_backtrace([&run]() -> T {
+        if constexpr (std::is_void_v<std::invoke_result_t<Fn&>>) {
+          (*run)();
+          return T{};
+        } else {
+          return (*run)();
+        }
+      });
     });
     { Arc<Packet<T>> last = std::move(their_packet); }
     if (scope.is_some()) {

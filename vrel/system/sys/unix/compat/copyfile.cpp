@@ -55,7 +55,9 @@ int copy_data(int from, int to, off_t* copied) noexcept {
   for (;;) {
     const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, CHUNK, 0);
     if (retry(n)) continue;
-    if (n == 0) return 0;
+    // (A file of the host's pseudo file systems reports size 0 and gives the in-kernel copy
+    // nothing: when nothing came at all, reading tells an empty file from such a one.)
+    if (n == 0) return *copied == 0 ? copy_by_reading(from, to, copied) : 0;
     if (n > 0) {
       *copied += n;
       continue;
