@@ -1,6 +1,5 @@
 // The word-at-a-time byte search, at every alignment and for every position of the byte.
 #include "vrel/core/slice/memchr.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
 #include "tests/system/io/scripted_streams.h"
+#include "vrel/system/io/adapters.h"
 #include "vrel/system/io/copy.h"
 #include "vrel/system/io/byte_buffers.h"
 

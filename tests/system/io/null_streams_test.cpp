@@ -1,6 +1,7 @@
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
 #include "tests/system/io/scripted_streams.h"
+#include "vrel/system/io/adapters.h"
 #include "vrel/system/io/null_streams.h"
 
 #include <gtest/gtest.h>
