@@ -1,10 +1,11 @@
-// The formatting engine against {fmt} on the same request: literal text and three text
-// arguments, one of them with width and alignment.
+// The formatting engine against {fmt} and the C library's snprintf on the same request: literal
+// text and three text arguments, one of them with width and alignment.
 #include "vrel/vrel.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,7 +25,7 @@ void BM_vrel_fmt_write(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.as_str().data());
   }
 }
-BENCHMARK(BM_vrel_fmt_write);
+BENCHMARK(BM_vrel_fmt_write)->Name("BM_typical_line/vrel");
 
 void BM_peer_fmtlib_format_to(benchmark::State& state) {
   fmt::memory_buffer buf;
@@ -35,7 +36,20 @@ void BM_peer_fmtlib_format_to(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.data());
   }
 }
-BENCHMARK(BM_peer_fmtlib_format_to);
+BENCHMARK(BM_peer_fmtlib_format_to)->Name("BM_typical_line/fmtlib_format_to");
+
+void BM_peer_snprintf(benchmark::State& state) {
+  char buf[256];
+  const char* volatile a = NAME;
+  const char* volatile b = KIND;
+  const char* volatile c = WHERE;
+  for (auto _ : state) {
+    const int n = std::snprintf(buf, sizeof buf, "name: %s, kind: %12s, lives in the %s layer\n", a, b, c);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf);
+  }
+}
+BENCHMARK(BM_peer_snprintf)->Name("BM_typical_line/snprintf");
 
 // Run-time format strings against {fmt}'s `vformat`: a few shapes of message (text with a padded
 // number, floats, hex and a text, a longer line), each rendered into a new string.

@@ -51,17 +51,20 @@ struct SplitInternal {
     return None;
   }
 
+  // The next piece from the front; an inclusive split keeps the match that ends each piece.
+  template <bool INCLUSIVE = false>
   Option<Str> next() {
     if (finished) return None;
     const Str h = matcher.haystack();
     if (Option<pattern::MatchRange> m = matcher.next_match()) {
-      const Str piece = h.slice_unchecked(start, m->start);
+      const Str piece = h.slice_unchecked(start, INCLUSIVE ? m->end : m->start);
       start = m->end;
       return piece;
     }
     return get_end();
   }
 
+  template <bool INCLUSIVE = false>
   Option<Str> next_back()
     requires pattern::DoubleEndedSearcher<S>
   {
@@ -69,50 +72,25 @@ struct SplitInternal {
     if (!allow_trailing_empty) {
       // The empty piece after a final separator is not one; look past it once.
       allow_trailing_empty = true;
-      Option<Str> last = next_back();
+      Option<Str> last = next_back<INCLUSIVE>();
       if (last.is_some() && !last->is_empty()) return last;
       if (finished) return None;
     }
     const Str h = matcher.haystack();
     if (Option<pattern::MatchRange> m = matcher.next_match_back()) {
       const Str piece = h.slice_unchecked(m->end, end);
-      end = m->start;
+      end = INCLUSIVE ? m->end : m->start;
       return piece;
     }
     finished = true;
     return h.slice_unchecked(start, end);
   }
 
-  // The same pieces with the match that ends each one kept at its end.
-  Option<Str> next_inclusive() {
-    if (finished) return None;
-    const Str h = matcher.haystack();
-    if (Option<pattern::MatchRange> m = matcher.next_match()) {
-      const Str piece = h.slice_unchecked(start, m->end);
-      start = m->end;
-      return piece;
-    }
-    return get_end();
-  }
-
+  Option<Str> next_inclusive() { return next<true>(); }
   Option<Str> next_back_inclusive()
     requires pattern::DoubleEndedSearcher<S>
   {
-    if (finished) return None;
-    if (!allow_trailing_empty) {
-      allow_trailing_empty = true;
-      Option<Str> last = next_back_inclusive();
-      if (last.is_some() && !last->is_empty()) return last;
-      if (finished) return None;
-    }
-    const Str h = matcher.haystack();
-    if (Option<pattern::MatchRange> m = matcher.next_match_back()) {
-      const Str piece = h.slice_unchecked(m->end, end);
-      end = m->end;
-      return piece;
-    }
-    finished = true;
-    return h.slice_unchecked(start, end);
+    return next_back<true>();
   }
 };
 
