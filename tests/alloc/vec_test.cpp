@@ -203,6 +203,11 @@ TEST_F(VecTest, ConstructionAndCollection) {
   auto evens = Vec<int>::collect(Evens{0, 20});
   EXPECT_EQ(evens.len(), 10u);
   EXPECT_EQ(evens.capacity(), 16u);
+  // The library's own iterators are ranges with `next()` as well: they collect through `next()`.
+  auto pieces = Vec<Str>::collect(Str("a,b,,c").split(U','));
+  ASSERT_EQ(pieces.len(), 4u);
+  EXPECT_TRUE(pieces[0] == "a" && pieces[1] == "b" && pieces[2] == "" && pieces[3] == "c");
+  EXPECT_EQ(Vec<char32_t>::collect(Str("añb").chars()).len(), 3u);
 }
 
 TEST_F(VecTest, CloneIsExactAndCloneFromReusesTheBlock) {

@@ -227,8 +227,9 @@ class Vec {
     }
     return v;
   }
+  // (An iterator that is also a range, as the library's own are, collects through `next()`.)
   template <class R>
-    requires requires(R&& r) {
+    requires(!vec_internal::NextIterator<std::remove_cvref_t<R>>) && requires(R&& r) {
       std::begin(r);
       std::end(r);
     }
