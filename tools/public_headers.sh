@@ -2,8 +2,17 @@
 # Prints the headers a program that uses the library needs, one path a line, sorted: the public
 # headers (those `vrel/vrel.h` includes, `vrel/vrel.h` itself and `vrel/abi.h`) and every library
 # header they include in turn. The install rule installs exactly these.
+#   tools/public_headers.sh [--interface] [source dir]
+# With --interface: the public headers alone, without the library headers they include.
 set -euo pipefail
+interface=0
+if [ "${1:-}" = --interface ]; then interface=1; shift; fi
 cd "${1:-$(dirname "$0")/..}"
+if [ $interface = 1 ]; then
+  { echo vrel/vrel.h; echo vrel/abi.h
+    sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"(vrel\/[^"]+)".*/\1/p' vrel/vrel.h; } | sort -u
+  exit 0
+fi
 declare -A seen=()
 todo=(vrel/vrel.h vrel/abi.h)
 while [ ${#todo[@]} -gt 0 ]; do

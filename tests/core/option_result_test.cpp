@@ -1,6 +1,7 @@
 // Option and Result: access, the unwrap panics, propagation, and their layout.
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
+#include "vrel/core/infallible.h"
 
 #include <gtest/gtest.h>
 

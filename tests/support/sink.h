@@ -1,7 +1,12 @@
 // Test sinks: a recording text sink that can be told to fail, and helpers to render a value.
 #pragma once
 
-#include "vrel/vrel.h"
+#include "vrel/core/fmt/arguments.h"
+#include "vrel/core/fmt/front.h"
+#include "vrel/core/fmt/write.h"
+#include "vrel/core/result.h"
+#include "vrel/core/slice/slice.h"
+#include "vrel/core/str/str.h"
 
 #include <string>
 

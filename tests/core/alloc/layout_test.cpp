@@ -1,6 +1,5 @@
 #include "tests/support/sink.h"
 #include "vrel/core/alloc/layout.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // `Pointer`, and the building blocks behind them.
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
+#include "vrel/core/fmt/fixed_buf.h"
 #include "vrel/core/fmt/internal/num.h"
 
 #include <gtest/gtest.h>

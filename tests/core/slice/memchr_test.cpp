@@ -3,7 +3,6 @@
 #include "vrel/core/slice/internal/byte_search.h"
 #include "vrel/core/slice/memchr.h"
 #include "vrel/core/std_detect/detect.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "tests/support/panic.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

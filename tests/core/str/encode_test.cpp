@@ -2,7 +2,6 @@
 #include "tests/support/panic.h"
 #include "tests/support/sink.h"
 #include "vrel/core/str/ops.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

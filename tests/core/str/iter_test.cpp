@@ -1,7 +1,6 @@
 // The text iterators, their ends, range-for use and Debug forms.
 #include "tests/support/sink.h"
 #include "vrel/core/str/ops.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

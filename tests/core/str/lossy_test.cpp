@@ -1,7 +1,6 @@
 // Lossy decoding: how broken sequences are cut into chunks, and the lossy text.
 #include "tests/support/sink.h"
 #include "vrel/core/str/ops.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

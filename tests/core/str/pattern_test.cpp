@@ -2,7 +2,6 @@
 // text operations that use them.
 #include "tests/support/sink.h"
 #include "vrel/core/str/ops.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // Character boundaries, checked slicing and the slicing panics.
 #include "tests/support/panic.h"
 #include "vrel/core/str/ops.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

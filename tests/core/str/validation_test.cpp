@@ -6,7 +6,6 @@
 #include "vrel/core/std_detect/detect.h"
 #include "vrel/core/str/internal/utf8_validation.h"
 #include "vrel/core/str/ops.h"
-#include "vrel/vrel.h"
 
 #include <gtest/gtest.h>
 

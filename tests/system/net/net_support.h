@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tests/support/sink.h"
+#include "vrel/system/io/error.h"
 
 #include <cstring>
 #include <string>

@@ -21,7 +21,7 @@
 #include "vrel/core/macros.h"
 #include "vrel/core/option.h"
 #include "vrel/core/slice/slice.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/types.h"
 
 namespace vrel::fmt {

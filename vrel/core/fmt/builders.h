@@ -12,7 +12,7 @@
 #include "vrel/core/fmt/formatter.h"
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/macros.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/types.h"
 
 #include <utility>

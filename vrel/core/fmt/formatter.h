@@ -20,7 +20,7 @@
 #include "vrel/core/num/formatted.h"
 #include "vrel/core/option.h"
 #include "vrel/core/result.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/types.h"
 
 namespace vrel::fmt {

@@ -21,7 +21,10 @@
 #pragma once
 
 #include "vrel/core/fmt/arguments.h"
+#include "vrel/core/fmt/float.h"  // (the built-in types format without further includes)
 #include "vrel/core/fmt/formatter.h"
+#include "vrel/core/fmt/num.h"
+#include "vrel/core/fmt/primitives.h"
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/fmt/write.h"
 #include "vrel/core/macros.h"

@@ -11,7 +11,7 @@
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/result.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 
 namespace vrel::fmt {
 

@@ -17,6 +17,9 @@
 #pragma once
 
 #include "vrel/core/fmt/arguments.h"
+#include "vrel/core/fmt/float.h"  // (the built-in types must be complete here: an argument
+#include "vrel/core/fmt/num.h"    // records which interfaces its type has when it is captured)
+#include "vrel/core/fmt/primitives.h"
 #include "vrel/core/fmt/traits.h"
 #include "vrel/core/fmt/write.h"
 #include "vrel/core/macros.h"

@@ -73,7 +73,7 @@ struct fmt::Debug<Location> {
 
 }  // namespace vrel
 
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 
 namespace vrel {
 

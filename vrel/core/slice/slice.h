@@ -13,6 +13,7 @@
 
 #include "vrel/core/hash/hash.h"
 #include "vrel/core/macros.h"
+#include "vrel/core/option.h"
 #include "vrel/core/panic/location.h"
 #include "vrel/core/slice/range.h"
 #include "vrel/core/types.h"
@@ -21,9 +22,6 @@
 #include <type_traits>
 
 namespace vrel {
-
-template <class T>
-class Option;
 
 namespace panicking {
 // (Also declared, with the other panic entries, in "vrel/core/panicking.h".)

@@ -14,7 +14,7 @@
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/str/internal/iter_support.h"
 #include "vrel/core/str/internal/utf8.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/types.h"
 
 namespace vrel::str {

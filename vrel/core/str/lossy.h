@@ -13,7 +13,7 @@
 #include "vrel/core/option.h"
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/str/internal/iter_support.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/types.h"
 
 namespace vrel::str {

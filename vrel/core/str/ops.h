@@ -3,7 +3,7 @@
 //   #include "vrel/core/str/ops.h"
 //   s.contains("needle");  s.find(U'é');  for (vrel::Str w : s.split_whitespace()) ...;
 //
-// This header completes the operations that "vrel/core/str/str.h" declares on `Str`. The
+// This header completes the operations that "vrel/core/str/str_type.h" declares on `Str`. The
 // pattern operations take any pattern `vrel::str::pattern::into_searcher` accepts: a `char32_t`,
 // a text, a `Slice<char32_t>` set of characters, or a `bool(char32_t)` predicate. `rfind`,
 // `strip_suffix`, `ends_with` and `trim_end_matches` search from the back; the searchers of
@@ -19,7 +19,7 @@
 #include "vrel/core/str/lossy.h"
 #include "vrel/core/str/pattern.h"
 #include "vrel/core/str/split.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/str/encode.h"
 #include "vrel/core/str/validations.h"
 

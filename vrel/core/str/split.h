@@ -22,7 +22,7 @@
 #include "vrel/core/str/internal/iter_support.h"
 #include "vrel/core/str/internal/white_space.h"
 #include "vrel/core/str/pattern.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/types.h"
 
 #include <type_traits>

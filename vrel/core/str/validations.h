@@ -12,7 +12,7 @@
 #include "vrel/core/result.h"
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/str/error.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/types.h"
 
 namespace vrel::str {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "vrel/core/macros.h"
-#include "vrel/core/str/str.h"
+#include "vrel/core/str/str_type.h"
 #include "vrel/core/str/utf8.h"
 #include "vrel/core/types.h"
 

@@ -2,6 +2,7 @@
 // with NUL bytes, the streams' settings made real (`setup_io`), the choice between the
 // platform spawn call and fork, and `read2` over two pipes.
 #include "tests/support/sink.h"
+#include "vrel/system/io/copy.h"
 #include "vrel/system/sys/unix/process/command.h"
 #include "vrel/system/sys/unix/process/pipe.h"
 #include "vrel/system/sys/unix/process/process.h"
