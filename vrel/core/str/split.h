@@ -242,12 +242,13 @@ class Lines : public str_internal::Iterable<Lines> {
   SplitTerminator<pattern::CharSearcher> inner_;
 };
 
-// The non-empty pieces between runs of White_Space.
-class SplitWhitespace : public str_internal::Iterable<SplitWhitespace> {
+// The non-empty pieces between runs of the characters `Pred` accepts: `SplitWhitespace`
+// (White_Space) and `SplitAsciiWhitespace` (ASCII whitespace).
+template <class Pred>
+class NonEmptySplit : public str_internal::Iterable<NonEmptySplit<Pred>> {
  public:
-  using Inner = Split<pattern::CharPredicateSearcher<str_internal::IsWhiteSpace>>;
-  explicit SplitWhitespace(Str s) noexcept
-      : inner_(pattern::CharPredicateSearcher<str_internal::IsWhiteSpace>(s, str_internal::IsWhiteSpace{})) {}
+  using Inner = Split<pattern::CharPredicateSearcher<Pred>>;
+  explicit NonEmptySplit(Str s) noexcept : inner_(pattern::CharPredicateSearcher<Pred>(s, Pred{})) {}
   Option<Str> next() {
     for (;;) {
       Option<Str> p = inner_.next();
@@ -276,30 +277,6 @@ class LinesAny : public str_internal::Iterable<LinesAny> {
 
  private:
   Lines inner_;
-};
-
-// The non-empty pieces between runs of ASCII whitespace.
-class SplitAsciiWhitespace : public str_internal::Iterable<SplitAsciiWhitespace> {
- public:
-  using Inner = Split<pattern::CharPredicateSearcher<str_internal::IsAsciiWhitespace>>;
-  explicit SplitAsciiWhitespace(Str s) noexcept
-      : inner_(pattern::CharPredicateSearcher<str_internal::IsAsciiWhitespace>(s, str_internal::IsAsciiWhitespace{})) {}
-  Option<Str> next() {
-    for (;;) {
-      Option<Str> p = inner_.next();
-      if (p.is_none() || !p->is_empty()) return p;
-    }
-  }
-  Option<Str> next_back() {
-    for (;;) {
-      Option<Str> p = inner_.next_back();
-      if (p.is_none() || !p->is_empty()) return p;
-    }
-  }
-  const Inner& inner() const noexcept { return inner_; }
-
- private:
-  Inner inner_;
 };
 
 }  // namespace vrel::str

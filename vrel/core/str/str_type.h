@@ -39,6 +39,11 @@ class Result;
 class Location;
 class Str;
 
+namespace str_internal {
+struct IsWhiteSpace;
+struct IsAsciiWhitespace;
+}  // namespace str_internal
+
 namespace str {
 class Utf8Error;
 // A contiguous range of `char` seen through `data()` and `size()`: `std::string`,
@@ -55,8 +60,10 @@ class Bytes;
 class EncodeUtf16;
 class Lines;
 class LinesAny;
-class SplitWhitespace;
-class SplitAsciiWhitespace;
+template <class Pred>
+class NonEmptySplit;
+using SplitWhitespace = NonEmptySplit<str_internal::IsWhiteSpace>;
+using SplitAsciiWhitespace = NonEmptySplit<str_internal::IsAsciiWhitespace>;
 
 // Panics for a bad slice of `s` by [begin, end) with the message that names the first
 // violated rule: an end beyond the text, begin after end, or an end inside a character.
