@@ -249,7 +249,7 @@ struct Parser {
     }
     if (c == nullptr) return Stop::End;
 
-    // The piece before the placeholder, its entry, the count entries, and the spec.
+    // The piece before the placeholder, its entry, the count entries, and its options.
     c->pieces[c->nspecs] = Str::from_raw_parts(s + piece_from, piece_end - piece_from);
     const usize value_entry = c->nentries++;
     c->entries[value_entry] = ArgumentV1{args[arg].value, args[arg].fns->by_trait[trait]};

@@ -91,7 +91,7 @@ class RuntimeFormatError {
     UnmatchedClose,    // a `}` that closes nothing
     Unterminated,      // a `{` whose placeholder the string never closes
     UnknownTrait,      // a format type other than ?, x?, X?, x, X, o, b, e, E, p
-    BadSpec,           // anything else out of place in a spec (or a number too large)
+    BadSpec,           // anything else out of place in the options (or a number too large)
     NamedArgument,     // an argument or count named instead of numbered
     MissingPrecision,  // `.` without a count or `*`
     BadFill,           // `{` or `}` as the fill character
