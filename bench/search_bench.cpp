@@ -75,12 +75,12 @@ void BM_peer_glibc_memmem(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.haystack.size()));
 }
 
-BENCHMARK(BM_vrel_contains<random_text>)->Name("contains16_random_1MiB/vrel");
-BENCHMARK(BM_peer_glibc_memmem<random_text>)->Name("contains16_random_1MiB/peer_glibc_memmem");
-BENCHMARK(BM_vrel_contains<adversarial>)->Name("contains16_adversarial_1MiB/vrel");
-BENCHMARK(BM_peer_glibc_memmem<adversarial>)->Name("contains16_adversarial_1MiB/peer_glibc_memmem");
-BENCHMARK(BM_vrel_contains<dense_candidates>)->Name("contains16_dense_candidates_1MiB/vrel");
-BENCHMARK(BM_peer_glibc_memmem<dense_candidates>)->Name("contains16_dense_candidates_1MiB/peer_glibc_memmem");
+BENCHMARK(BM_vrel_contains<random_text>)->Name("BM_contains16_random_1MiB/vrel");
+BENCHMARK(BM_peer_glibc_memmem<random_text>)->Name("BM_contains16_random_1MiB/glibc_memmem");
+BENCHMARK(BM_vrel_contains<adversarial>)->Name("BM_contains16_adversarial_1MiB/vrel");
+BENCHMARK(BM_peer_glibc_memmem<adversarial>)->Name("BM_contains16_adversarial_1MiB/glibc_memmem");
+BENCHMARK(BM_vrel_contains<dense_candidates>)->Name("BM_contains16_dense_candidates_1MiB/vrel");
+BENCHMARK(BM_peer_glibc_memmem<dense_candidates>)->Name("BM_contains16_dense_candidates_1MiB/glibc_memmem");
 
 // The searched text (n - 1 bytes from s + 1) holds no match, so both searches scan all of it; for
 // memrchr the byte sits just before the text, where a search that read past its start would
