@@ -302,7 +302,7 @@ Str RuntimeFormatError::description() const noexcept {
     case Kind::UnmatchedClose: return "invalid format string: unmatched `}` found";
     case Kind::Unterminated: return "invalid format string: expected `}` but the string ended";
     case Kind::UnknownTrait: return "invalid format string: unknown format type";
-    case Kind::BadSpec: return "invalid format string: unexpected character in format spec";
+    case Kind::BadSpec: return "invalid format string: unexpected character in a placeholder's options";
     case Kind::NamedArgument: return "invalid format string: named arguments are not supported";
     case Kind::MissingPrecision: return "invalid format string: expected a precision after `.`";
     case Kind::BadFill: return "invalid format string: `{` and `}` cannot be fill characters";
