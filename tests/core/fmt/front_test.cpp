@@ -48,6 +48,24 @@ TEST(Front, PlainRequestsCarryNoSpecs) {
   EXPECT_EQ(reuse.entries, 2u);  // one entry per (argument, interface)
 }
 
+// A formatter handed to `write` as the sink gets a nested request with fresh options: its own
+// width does not pad the nested arguments.
+struct Nested {};
+
+}  // namespace
+
+template <>
+struct vrel::fmt::Display<Nested> {
+  static fmt::Result fmt(const Nested&, fmt::Formatter& f) { return fmt::write<"[{}|{}]">(f, "ab", 7); }
+};
+
+namespace {
+
+TEST(Front, FormatterAsSinkStartsFresh) {
+  EXPECT_EQ(show<"{:>9}">(Nested{}), "[ab|7]");
+  EXPECT_EQ(show<"{:+05}">(Nested{}), "[ab|7]");
+}
+
 TEST(Front, Positional) {
   EXPECT_EQ(show<"{1} {0} {1}">("a", "b"), "b a b");
   EXPECT_EQ(show<"{} {0} {}">("a", "b"), "a a b");

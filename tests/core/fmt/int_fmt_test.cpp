@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -186,6 +188,100 @@ TEST(IntFmt, SinkFailurePassesThrough) {
   small.clear();
   EXPECT_TRUE(fmt::write<"{}">(small, 123).is_ok());
   EXPECT_EQ(vrel_test::str(small.as_str()), "123");
+}
+
+// The reference decimal text of a value of at most 64 bits.
+template <class T>
+std::string ref_dec(T v) {
+  char buf[32];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// Values of every digit count and both sides of every power of ten and of two.
+std::vector<u64> boundary_values() {
+  std::vector<u64> out = {0, ~u64(0), ~u64(0) - 1};
+  u64 p = 1;
+  for (int k = 0; k <= 19; ++k, p *= 10) out.insert(out.end(), {p - 1, p, p + 1, 2 * p - 1});
+  for (int k = 0; k < 64; ++k) out.insert(out.end(), {(u64(1) << k) - 1, u64(1) << k});
+  return out;
+}
+
+// A fixed buffer takes an integer's rendering straight into its free bytes: the text is the
+// same as through any other sink, the bytes already written stay, and what the rendering
+// scribbles past its end is not part of the text.
+template <class T>
+void check_in_place(T v) {
+  fmt::FixedBuf<64> buf;
+  ASSERT_TRUE(fmt::write<"<">(buf).is_ok());
+  ASSERT_TRUE(fmt::write<"{}">(buf, v).is_ok());
+  ASSERT_TRUE(fmt::write<"|{:?}|{}>">(buf, v, v).is_ok());
+  const std::string d = ref_dec(v);
+  ASSERT_EQ(vrel_test::str(buf.as_str()), "<" + d + "|" + d + "|" + d + ">");
+  // The same text through a sink that is only known as a `fmt::Write`.
+  vrel_test::RecordingSink rec;
+  fmt::Write& any = rec;
+  ASSERT_TRUE(fmt::write<"{}">(any, v).is_ok());
+  ASSERT_EQ(rec.out, d);
+}
+
+TEST(IntInPlace, MatchesTheReferenceForEveryWidth) {
+  std::mt19937_64 rng(26);
+  std::vector<u64> bits = boundary_values();
+  for (int i = 0; i < 3000; ++i) bits.push_back(rng() >> (rng() % 64));
+  for (u64 b : bits) {
+    check_in_place(b);
+    check_in_place(static_cast<i64>(b));
+    check_in_place(static_cast<i64>(0 - b));
+    check_in_place(static_cast<u32>(b));
+    check_in_place(static_cast<i32>(b));
+    check_in_place(static_cast<u16>(b));
+    check_in_place(static_cast<i16>(b));
+    check_in_place(static_cast<u8>(b));
+    check_in_place(static_cast<signed char>(b));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Near the end of the buffer the rendering goes through the ordinary write, which fails without
+// touching the buffer when the text does not fit.
+TEST(IntInPlace, NearTheEndOfTheBuffer) {
+  const i64 values[] = {0, 7, -7, 1234567, std::numeric_limits<i64>::min()};
+  for (usize used = 0; used <= 40; ++used) {
+    for (u64 u : {u64(5), u64(12345678901234ULL), ~u64(0)}) {
+      fmt::FixedBuf<40> buf;
+      const std::string pre(used, 'x');
+      ASSERT_TRUE(buf.write_str(Str::from_raw_parts(pre.data(), pre.size())).is_ok());
+      const std::string d = ref_dec(u);
+      const bool fits = used + d.size() <= 40;
+      EXPECT_EQ(fmt::write<"{}">(buf, u).is_ok(), fits) << used << " " << d;
+      EXPECT_EQ(vrel_test::str(buf.as_str()), fits ? pre + d : pre);
+    }
+    for (i64 v : values) {
+      fmt::FixedBuf<40> buf;
+      const std::string pre(used, 'x');
+      ASSERT_TRUE(buf.write_str(Str::from_raw_parts(pre.data(), pre.size())).is_ok());
+      const std::string d = ref_dec(v);
+      const bool fits = used + d.size() <= 40;
+      EXPECT_EQ(fmt::write<"{}">(buf, v).is_ok(), fits) << used << " " << d;
+      EXPECT_EQ(vrel_test::str(buf.as_str()), fits ? pre + d : pre);
+    }
+  }
+}
+
+// The digit count against the reference at every boundary, and the in-place writer keeps to
+// its bytes: nothing before the first digit, nothing beyond the two scratch bytes after the last.
+TEST(IntInternals, DigitCountAndInPlaceBounds) {
+  for (u64 v : boundary_values()) {
+    const std::string d = ref_dec(v);
+    ASSERT_EQ(fmt::fmt_internal::dec_len_u64(v), d.size()) << d;
+    u8 buf[48];
+    std::memset(buf, '#', sizeof buf);
+    u8* const end = fmt::fmt_internal::put_dec_u64(v, buf + 8);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(buf + 8), reinterpret_cast<char*>(end)), d);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(buf), 8), std::string(8, '#'));
+    for (u8* p = end + 2; p < buf + sizeof buf; ++p) ASSERT_EQ(*p, '#') << d;
+  }
 }
 
 // The 10^19 split against the compiler's own 128-bit division, at both sides of the 2^83

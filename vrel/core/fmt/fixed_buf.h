@@ -4,9 +4,11 @@
 //   vrel::fmt::write<"{}-{}">(buf, 1, 2);   buf.as_str() == "1-2"
 //
 // A write that does not fit fails with `fmt::Error` and leaves the buffer as it was before
-// that write.
+// that write. The format front (included here) renders integers straight into the free bytes
+// (`spare`, `room`, `commit`) when they fit, instead of building them elsewhere and copying.
 #pragma once
 
+#include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/write.h"
 #include "vrel/core/str/str.h"
 #include "vrel/core/types.h"
@@ -44,6 +46,13 @@ class FixedBuf final : public Write {
     len_ = len_ + n;
     return Ok();
   }
+  // In-place writing: the `room()` free bytes start at `spare()`; a writer may store anything
+  // there, and `commit(n)` (n <= room()) takes the first n of them as written text, which must
+  // keep the whole valid UTF-8.
+  u8* spare() noexcept { return reinterpret_cast<u8*>(buf_ + len_); }
+  usize room() const noexcept { return N - len_; }
+  void commit(usize n) noexcept { len_ += n; }
+
   Str as_str() const noexcept { return Str::from_raw_parts(buf_, len_); }
   usize len() const noexcept { return len_; }
   static constexpr usize capacity() noexcept { return N; }

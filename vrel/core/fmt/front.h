@@ -23,6 +23,7 @@
 #include "vrel/core/fmt/arguments.h"
 #include "vrel/core/fmt/float.h"  // (the built-in types format without further includes)
 #include "vrel/core/fmt/formatter.h"
+#include "vrel/core/fmt/internal/num.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/fmt/primitives.h"
 #include "vrel/core/fmt/traits.h"
@@ -33,6 +34,7 @@
 #include "vrel/core/str/utf8.h"
 #include "vrel/core/types.h"
 
+#include <concepts>
 #include <type_traits>
 #include <utility>
 
@@ -513,6 +515,34 @@ VREL_INLINE usize count_value(const void* const* ptrs) {
   else return 0;
 }
 
+// A sink whose free bytes can be written in place (`FixedBuf`): `spare()` is where they start,
+// `room()` how many there are, `commit(n)` takes the first n as written.
+template <class W>
+concept InPlaceSink = requires(W& w, usize n) {
+  { w.spare() } -> std::same_as<u8*>;
+  { w.room() } -> std::same_as<usize>;
+  w.commit(n);
+};
+
+// Integers of at most 64 bits under `Display` or `Debug`, which render the same decimal text
+// when the options are the initial ones.
+template <class T>
+concept Int64OrNarrower = num::Integer<T> && (num::IntInfo<T>::BITS <= 64);
+template <Trait K, class T>
+inline constexpr bool PLAIN_DECIMAL = (K == Trait::Display || K == Trait::Debug) && Int64OrNarrower<T>;
+
+// The magnitude of an integer of at most 64 bits as a 64-bit unsigned: for a negative value the
+// two's complement of its sign-extended form, which covers the most negative value of each width.
+template <class T>
+VREL_INLINE u64 decimal_magnitude(T v, bool nonneg) noexcept {
+  if constexpr (num::IntInfo<T>::SIGNED) {
+    const u64 bits = static_cast<u64>(static_cast<i64>(v));
+    return nonneg ? bits : ~bits + 1;
+  } else {
+    return static_cast<u64>(v);
+  }
+}
+
 // One format string used with one list of argument types: the compile-time checks, the
 // formatting functions of the entries, and the run-time assembly of the request.
 template <FormatString S, class... A>
@@ -559,22 +589,39 @@ struct Compiled {
 
   // Short requests without options are written straight into the sink: the same steps as
   // `fmt::write` over the assembled request (piece, entry, ..., trailing piece), with each
-  // entry's formatting function, known here, called directly instead of through the request.
+  // entry's formatting function, known here, called directly instead of through the request,
+  // and the sink's own `write_str` called on its own type (for a final sink, a direct call).
   static constexpr bool DIRECT = PL::VALID && !PL::USE_SPECS && NENTRIES <= 2;
 
   template <usize I>
-  VREL_INLINE static Result direct_step(Write& out, Formatter& f, const void* const* ptrs) {
+  using EntryArg = std::remove_cvref_t<typename TypeAt<PL::L.entries[I].arg, A...>::type>;
+
+  template <usize I, class W>
+  VREL_INLINE static Result direct_step(W& out, Formatter& f, const void* const* ptrs) {
     constexpr Str piece = PL::T::PIECES[I];
     if constexpr (!piece.is_empty()) VREL_TRY(out.write_str(piece));
+    const void* value = ptrs[PL::L.entries[I].arg];
+    if constexpr (InPlaceSink<W> && PLAIN_DECIMAL<PL::L.entries[I].trait, EntryArg<I>>) {
+      // With the initial options `Display` (and `Debug`) of an integer is one write of its sign
+      // and digits; where any such rendering fits, they go straight into the free bytes.
+      if (VREL_LIKELY(out.room() >= DEC_IN_PLACE_ROOM)) {
+        const EntryArg<I> v = *static_cast<const EntryArg<I>*>(value);
+        bool nonneg = true;
+        if constexpr (num::IntInfo<EntryArg<I>>::SIGNED) nonneg = v >= 0;
+        out.commit(put_dec_signed(decimal_magnitude(v, nonneg), nonneg, out.spare()));
+        return Ok();
+      }
+    }
     constexpr FmtFn fn = FNS[I];
-    return fn(ptrs[PL::L.entries[I].arg], f);
+    return fn(value, f);
   }
 
-  template <usize... I>
-  VREL_INLINE static Result direct(Write& out, const void* const* ptrs, std::index_sequence<I...>) {
+  template <class W, usize... I>
+  VREL_INLINE static Result direct(W& out, const void* const* ptrs, std::index_sequence<I...>) {
     constexpr usize NP = PL::T::PIECES.size();
     constexpr usize N = NP < NENTRIES ? NP : NENTRIES;
-    Formatter f(out);
+    // A fresh formatter over the sink (for a `Formatter` as the sink too: not a copy of it).
+    Formatter f(static_cast<Write&>(out));
     if constexpr (sizeof...(I) > 0) {
       Result r = Ok();
       if (!((r = direct_step<I>(out, f, ptrs)).is_ok() && ...)) return r;
@@ -586,7 +633,8 @@ struct Compiled {
     return Ok();
   }
 
-  VREL_INLINE static Result write_direct(Write& out, const A&... a) {
+  template <class W>
+  VREL_INLINE static Result write_direct(W& out, const A&... a) {
     [[maybe_unused]] const void* ptrs[sizeof...(A) > 0 ? sizeof...(A) : 1] = {static_cast<const void*>(&a)...};
     constexpr usize NP = PL::T::PIECES.size();
     return direct(out, ptrs, std::make_index_sequence<(NP < NENTRIES ? NP : NENTRIES)>());
@@ -617,18 +665,21 @@ VREL_INLINE decltype(auto) with_args(F&& f, const A&... a) {
   return fmt_internal::Compiled<S, A...>::run(std::forward<F>(f), a...);
 }
 
-// Renders the format string with its arguments into `out`.
-template <FormatString S, class... A>
-VREL_INLINE Result write(Write& out, const A&... a) {
+// Renders the format string with its arguments into `out`, a sink of any type derived from
+// `fmt::Write` (short requests call the sink on its own type).
+template <FormatString S, class W, class... A>
+  requires std::is_base_of_v<Write, W>
+VREL_INLINE Result write(W& out, const A&... a) {
   using C = fmt_internal::Compiled<S, A...>;
   if constexpr (C::DIRECT) return C::write_direct(out, a...);
-  else return C::run([&out](const Arguments& args) { return fmt::write(out, args); }, a...);
+  else return C::run([&out](const Arguments& args) { return fmt::write(static_cast<Write&>(out), args); }, a...);
 }
 // The same into a value that stands for a sink (`SinkOf`), such as a `String`, which appends.
 template <FormatString S, HasSink W, class... A>
+  requires(!std::is_base_of_v<Write, W>)
 VREL_INLINE Result write(W& out, const A&... a) {
   typename SinkOf<W>::Type sink(out);
-  return write<S>(static_cast<Write&>(sink), a...);
+  return write<S>(sink, a...);
 }
 
 namespace fmt_internal {

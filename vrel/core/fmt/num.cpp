@@ -12,11 +12,6 @@ namespace vrel::fmt::fmt_internal {
 
 namespace {
 
-constexpr const char* LUT = DEC_DIGITS_LUT.bytes;
-
-// The pair for v (0..=99) at dst.
-VREL_INLINE void put_pair(u8* dst, u32 v) { std::memcpy(dst, LUT + 2 * v, 2); }
-
 VREL_INLINE Str digits_from(const u8* buf, usize curr, usize end) {
   return Str::from_utf8_unchecked(buf + curr, end - curr);
 }
@@ -179,21 +174,6 @@ Result exp_common(U n, bool is_nonnegative, bool upper, Formatter& f) {
   };
   const Str sign = !is_nonnegative ? Str("-") : f.sign_plus() ? Str("+") : Str("");
   return f.pad_formatted_parts(num::Formatted{sign, Slice<num::Part>(parts)});
-}
-
-// The last one to four digits of a decimal rendering, m < 10000, ending at buf[curr]: a pair
-// when m >= 100, then one digit or one pair. Both choices are made by selection rather than by
-// branching (the digit counts of real data are not predictable); what is written past the
-// final position is scratch that the next pair overwrites or the rendering never includes.
-// Requires curr >= 4. Returns the new position.
-VREL_INLINE usize write_small(u32 m, u8* buf, usize curr) {
-  const bool pair_first = m >= 100;
-  put_pair(buf + curr - 2, m % 100);
-  curr -= pair_first ? 2 : 0;
-  m = pair_first ? m / 100 : m;
-  // m < 100: its pair ends in its last digit, so one digit is the pair's second byte.
-  put_pair(buf + curr - 2, m);
-  return curr - (m < 10 ? 1 : 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The building blocks behind the integer renderings of "vrel/core/fmt/num.h", exposed for the
-// library's own tests. Nothing here is for callers.
+// library's own tests and for the format front, which renders decimal integers in place with
+// them. Nothing here is for callers.
 //
 // Buffers are stack arrays filled right to left: decimal 39 bytes (the 39 digits of the
 // largest 128-bit value), radix forms 128 bytes (128 binary digits), the exponent mantissa
@@ -31,6 +32,93 @@ consteval DigitPairs make_digit_pairs() {
   return t;
 }
 inline constexpr DigitPairs DEC_DIGITS_LUT = make_digit_pairs();
+
+// The pair for v (0..=99) at dst.
+VREL_INLINE void put_pair(u8* dst, u32 v) noexcept { __builtin_memcpy(dst, DEC_DIGITS_LUT.bytes + 2 * v, 2); }
+
+// The last one to four digits of a decimal rendering written right to left, m < 10000, ending at
+// buf[curr]: a pair when m >= 100, then one digit or one pair. Both choices are made by selection
+// rather than by branching (the digit counts of real data are not predictable); what is written
+// past the final position is scratch that the next pair overwrites or the rendering never
+// includes, one byte at most. Requires curr >= 4. Returns the new position.
+VREL_INLINE usize write_small(u32 m, u8* buf, usize curr) noexcept {
+  const bool pair_first = m >= 100;
+  put_pair(buf + curr - 2, m % 100);
+  curr -= pair_first ? 2 : 0;
+  m = pair_first ? m / 100 : m;
+  // m < 100: its pair ends in its last digit, so one digit is the pair's second byte.
+  put_pair(buf + curr - 2, m);
+  return curr - (m < 10 ? 1 : 2);
+}
+
+// 10^k at index k for k in 1..=19, and 0 at index 0 (so that 0 counts as one digit).
+inline constexpr u64 DEC_LEN_BOUNDS[20] = {0,
+                                           10ULL,
+                                           100ULL,
+                                           1000ULL,
+                                           10000ULL,
+                                           100000ULL,
+                                           1000000ULL,
+                                           10000000ULL,
+                                           100000000ULL,
+                                           1000000000ULL,
+                                           10000000000ULL,
+                                           100000000000ULL,
+                                           1000000000000ULL,
+                                           10000000000000ULL,
+                                           100000000000000ULL,
+                                           1000000000000000ULL,
+                                           10000000000000000ULL,
+                                           100000000000000000ULL,
+                                           1000000000000000000ULL,
+                                           10000000000000000000ULL};
+
+// The number of decimal digits of n, 1 for 0, without a branch: for a bit length b,
+// floor(b · 1233 / 4096) (1233 / 4096 lies just below log10 2) is the digit count or one short,
+// and one comparison with the power of ten settles which.
+VREL_INLINE constexpr u32 dec_len_u64(u64 n) noexcept {
+  const u32 bits = 64u - static_cast<u32>(__builtin_clzll(n | 1));
+  const u32 guess = (bits * 1233u) >> 12;
+  return guess + (n >= DEC_LEN_BOUNDS[guess] ? 1u : 0u);
+}
+
+// Room an in-place decimal rendering of a 64-bit magnitude asks for: a sign, 20 digits and the
+// two scratch bytes after them.
+inline constexpr usize DEC_IN_PLACE_ROOM = 23;
+
+// Writes the decimal digits of n, counted first, into place at dst, left to right in the result
+// and without touching a byte before dst: four digits per division from the right while more
+// than four remain, then the leading one to four. The leading digits are stored by selection:
+// each store goes to its place or to the two bytes after the rendering, which must be free
+// (scratch the rendering never includes). Returns the end of the digits.
+VREL_INLINE u8* put_dec_u64(u64 n, u8* dst) noexcept {
+  u8* const end = dst + dec_len_u64(n);
+  u8* p = end;
+  while (n >= 10000) {
+    const u32 rem = static_cast<u32>(n % 10000);
+    n /= 10000;
+    p -= 4;
+    put_pair(p, rem / 100);
+    put_pair(p + 2, rem % 100);
+  }
+  // The leading lead = 1..=4 digits of m < 10^lead go to [dst, p).
+  const u32 m = static_cast<u32>(n);
+  const usize lead = static_cast<usize>(p - dst);
+  const u32 hi = m / 100, lo = m % 100;
+  const bool odd = (lead & 1) != 0;
+  put_pair(lead >= 3 ? p - 2 : end, lo);            // the last pair of three or four
+  put_pair(odd ? end : dst, lead == 4 ? hi : lo);   // a leading pair
+  *(odd ? dst : end) = static_cast<u8>(DEC_DIGITS_LUT.bytes[2 * (lead == 1 ? lo : hi) + 1]);  // a leading digit
+  return end;
+}
+
+// Sign and digits of a decimal rendering into the free bytes at dst (at least DEC_IN_PLACE_ROOM of
+// them): exactly what `Display` writes with the initial options. Returns the length.
+VREL_INLINE usize put_dec_signed(u64 magnitude, bool is_nonnegative, u8* dst) noexcept {
+  *dst = '-';
+  u8* const digits = dst + (is_nonnegative ? 0 : 1);
+  return static_cast<usize>(put_dec_u64(magnitude, digits) - dst);
+}
 
 // Out-of-range digit of a radix descriptor: "number not in the range 0..=<base-1>: <x>".
 [[noreturn]] VREL_COLD void digit_out_of_range(u8 base, u8 x);
