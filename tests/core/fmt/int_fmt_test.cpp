@@ -270,7 +270,7 @@ TEST(IntInPlace, NearTheEndOfTheBuffer) {
 }
 
 // The digit count against the reference at every boundary, and the in-place writer keeps to
-// its bytes: nothing before the first digit, nothing beyond the two scratch bytes after the last.
+// its 22 bytes: nothing before the first digit, nothing from the 23rd on.
 TEST(IntInternals, DigitCountAndInPlaceBounds) {
   for (u64 v : boundary_values()) {
     const std::string d = ref_dec(v);
@@ -280,7 +280,7 @@ TEST(IntInternals, DigitCountAndInPlaceBounds) {
     u8* const end = fmt::fmt_internal::put_dec_u64(v, buf + 8);
     ASSERT_EQ(std::string(reinterpret_cast<char*>(buf + 8), reinterpret_cast<char*>(end)), d);
     ASSERT_EQ(std::string(reinterpret_cast<char*>(buf), 8), std::string(8, '#'));
-    for (u8* p = end + 2; p < buf + sizeof buf; ++p) ASSERT_EQ(*p, '#') << d;
+    for (u8* p = buf + 8 + 22; p < buf + sizeof buf; ++p) ASSERT_EQ(*p, '#') << d;
   }
 }
 

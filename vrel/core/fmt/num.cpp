@@ -233,19 +233,12 @@ void parse_u64_into(u64 n, u8* buf, usize* curr) {
 }
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-  u8 storage[HEADROOM + DEC_BUF_LEN];
+  // The digits counted first and written into place at the start, as the format front writes
+  // them into a fixed buffer (with the scratch bytes the in-place writer needs after them).
+  u8 storage[HEADROOM + DEC_IN_PLACE_ROOM];
   u8* const buf = storage + HEADROOM;
-  usize curr = DEC_BUF_LEN;
-  // Four digits per division while they last.
-  while (n >= 10000) {
-    const u32 rem = static_cast<u32>(n % 10000);
-    n /= 10000;
-    curr -= 4;
-    put_pair(buf + curr, rem / 100);
-    put_pair(buf + curr + 2, rem % 100);
-  }
-  curr = write_small(static_cast<u32>(n), buf, curr);
-  return emit_integral<false>(f, is_nonnegative, "", buf, curr, DEC_BUF_LEN);
+  const u8* const end = put_dec_u64(n, buf);
+  return emit_integral<false>(f, is_nonnegative, "", buf, 0, static_cast<usize>(end - buf));
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {

@@ -82,15 +82,24 @@ VREL_INLINE constexpr u32 dec_len_u64(u64 n) noexcept {
   return guess + (n >= DEC_LEN_BOUNDS[guess] ? 1u : 0u);
 }
 
-// Room an in-place decimal rendering of a 64-bit magnitude asks for: a sign, 20 digits and the
-// two scratch bytes after them.
+// Room an in-place decimal rendering of a 64-bit magnitude asks for: a sign, then 20 digits
+// and two scratch bytes after them.
 inline constexpr usize DEC_IN_PLACE_ROOM = 23;
 
-// Writes the decimal digits of n, counted first, into place at dst, left to right in the result
-// and without touching a byte before dst: four digits per division from the right while more
-// than four remain, then the leading one to four. The leading digits are stored by selection:
-// each store goes to its place or to the two bytes after the rendering, which must be free
-// (scratch the rendering never includes). Returns the end of the digits.
+// Where the stores of the leading one to four digits go, by their count (index 1..=4), as
+// offsets from the first digit: the last pair of three or four, a leading pair, a leading single
+// digit. A store that has no place for a count goes to the scratch bytes at offset 20, after the
+// longest rendering. (Tables rather than conditions: compilers turn a condition on an address
+// into a branch, and the digit counts of real data are not predictable.)
+struct LeadStores {
+  u8 last_pair, lead_pair, lead_digit;
+};
+inline constexpr LeadStores LEAD_STORES[5] = {{20, 20, 20}, {20, 20, 0}, {20, 0, 20}, {1, 20, 0}, {2, 0, 20}};
+
+// Writes the decimal digits of n, counted first, into place at dst, without touching a byte
+// before dst: four digits per division from the right while more than four remain, then the
+// leading one to four by the table above. dst[0..22) must be free; the bytes after the digits
+// are scratch the rendering never includes. Returns the end of the digits.
 VREL_INLINE u8* put_dec_u64(u64 n, u8* dst) noexcept {
   u8* const end = dst + dec_len_u64(n);
   u8* p = end;
@@ -101,14 +110,16 @@ VREL_INLINE u8* put_dec_u64(u64 n, u8* dst) noexcept {
     put_pair(p, rem / 100);
     put_pair(p + 2, rem % 100);
   }
-  // The leading lead = 1..=4 digits of m < 10^lead go to [dst, p).
+  // The leading m < 10000 fills [dst, p). Its last pair (when it has three or four digits) is
+  // m mod 100; what precedes it, one digit or a pair, is the rest (m div 100 or m itself).
   const u32 m = static_cast<u32>(n);
-  const usize lead = static_cast<usize>(p - dst);
-  const u32 hi = m / 100, lo = m % 100;
-  const bool odd = (lead & 1) != 0;
-  put_pair(lead >= 3 ? p - 2 : end, lo);            // the last pair of three or four
-  put_pair(odd ? end : dst, lead == 4 ? hi : lo);   // a leading pair
-  *(odd ? dst : end) = static_cast<u8>(DEC_DIGITS_LUT.bytes[2 * (lead == 1 ? lo : hi) + 1]);  // a leading digit
+  const LeadStores at = LEAD_STORES[p - dst];
+  // (Selected with a mask: a plain condition here becomes a branch around the division.)
+  const u32 three_or_four = 0u - static_cast<u32>(m >= 100);
+  const u32 lead = ((m / 100) & three_or_four) | (m & ~three_or_four);
+  put_pair(dst + at.last_pair, m % 100);
+  put_pair(dst + at.lead_pair, lead);
+  dst[at.lead_digit] = static_cast<u8>(DEC_DIGITS_LUT.bytes[2 * lead + 1]);
   return end;
 }
 
