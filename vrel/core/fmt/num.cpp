@@ -233,12 +233,21 @@ void parse_u64_into(u64 n, u8* buf, usize* curr) {
 }
 
 Result fmt_u64(u64 n, bool is_nonnegative, Formatter& f) {
-  // The digits counted first and written into place at the start, as the format front writes
-  // them into a fixed buffer (with the scratch bytes the in-place writer needs after them).
-  u8 storage[HEADROOM + DEC_IN_PLACE_ROOM];
+  u8 storage[HEADROOM + DEC_BUF_LEN];
   u8* const buf = storage + HEADROOM;
-  const u8* const end = put_dec_u64(n, buf);
-  return emit_integral<false>(f, is_nonnegative, "", buf, 0, static_cast<usize>(end - buf));
+  usize curr = DEC_BUF_LEN;
+  // Four digits per division while they last, right to left from the end of the buffer. (Here,
+  // where the digits are copied out afterwards, this is quicker than counting them first as the
+  // in-place writer must.)
+  while (n >= 10000) {
+    const u32 rem = static_cast<u32>(n % 10000);
+    n /= 10000;
+    curr -= 4;
+    put_pair(buf + curr, rem / 100);
+    put_pair(buf + curr + 2, rem % 100);
+  }
+  curr = write_small(static_cast<u32>(n), buf, curr);
+  return emit_integral<false>(f, is_nonnegative, "", buf, curr, DEC_BUF_LEN);
 }
 
 Result fmt_u128(u128 n, bool is_nonnegative, Formatter& f) {
