@@ -19,4 +19,3 @@ static_assert(MAX_IOV <= IOV_MAX, "the slice clamp must stay within what the hos
 namespace vrel::sys::unix::unix_internal {
 void advance_fail(const Location& loc) { panicking::panic("advancing IoSlice beyond its length", loc); }
 }  // namespace vrel::sys::unix::unix_internal
-

@@ -37,4 +37,3 @@ namespace vrel::sys::unix::unix_internal {
 // The run-time lookup of "getentropy" behind `fill_bytes`.
 weak::Weak<int(void*, usize)>& getentropy_symbol() noexcept;
 }  // namespace vrel::sys::unix::unix_internal
-

@@ -60,4 +60,3 @@ namespace vrel::sys::unix::unix_internal {
 // The read locks the calling thread holds on `lock`, as far as the per-thread record knows.
 VREL_API usize held_reads(const RWLock* lock) noexcept;
 }  // namespace vrel::sys::unix::unix_internal
-

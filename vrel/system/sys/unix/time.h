@@ -115,4 +115,3 @@ Option<u64> ticks_from_duration(const time::Duration& d, Timebase tb);
 [[noreturn]] VREL_COLD void unwrap_os_error(int code, const Location& loc);
 
 }  // namespace vrel::sys::unix::unix_internal
-
