@@ -9,6 +9,8 @@
 #include "vrel/system/backtrace/internal/cache.h"
 #include "vrel/system/backtrace/symbolize.h"
 
+#include "support/libdw_peer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cxxabi.h>
@@ -83,9 +85,9 @@ struct Sink {
 
 // --- vrel -------------------------------------------------------------------------------------
 
-void vrel_resolve_all(vrel::backtrace_internal::Cache& cache, Sink& sink) {
+void vrel_resolve_all(vrel::backtrace::backtrace_internal::Cache& cache, Sink& sink) {
   for (uintptr_t ra : addresses()) {
-    (void)cache.resolve(ra - 1, [&](const vrel::backtrace_internal::Found& f) {
+    (void)cache.resolve(ra - 1, [&](const vrel::backtrace::backtrace_internal::Found& f) {
       if (f.name) {
         const vrel::backtrace::SymbolName n(*f.name);
         const vrel::Option<vrel::Str> s = n.as_str();
@@ -101,7 +103,7 @@ void vrel_resolve_all(vrel::backtrace_internal::Cache& cache, Sink& sink) {
 void BM_resolve_cold_vrel(benchmark::State& state) {
   for (auto _ : state) {
     Sink sink;
-    vrel::backtrace_internal::Cache cache(vrel::backtrace_internal::native_libraries());
+    vrel::backtrace::backtrace_internal::Cache cache(vrel::backtrace::backtrace_internal::native_libraries());
     vrel_resolve_all(cache, sink);
     benchmark::DoNotOptimize(sink.h);
   }
@@ -110,7 +112,7 @@ void BM_resolve_cold_vrel(benchmark::State& state) {
 BENCHMARK(BM_resolve_cold_vrel)->Name("BM_resolve_cold/vrel")->Unit(benchmark::kMillisecond);
 
 void BM_resolve_warm_vrel(benchmark::State& state) {
-  vrel::backtrace_internal::Cache cache(vrel::backtrace_internal::native_libraries());
+  vrel::backtrace::backtrace_internal::Cache cache(vrel::backtrace::backtrace_internal::native_libraries());
   Sink warmup;
   vrel_resolve_all(cache, warmup);
   for (auto _ : state) {
@@ -140,34 +142,9 @@ void demangled(const char* name, Sink& sink) {
 
 // A scope's name as the debug information gives it: the linkage name through abstract origins
 // and DW_AT_specification links, else the plain name.
-const char* die_name(Dwarf_Die* die) {
-  Dwarf_Attribute a;
-  if (dwarf_attr_integrate(die, DW_AT_linkage_name, &a) != nullptr) return dwarf_formstring(&a);
-  if (dwarf_attr_integrate(die, DW_AT_MIPS_linkage_name, &a) != nullptr) return dwarf_formstring(&a);
-  return dwarf_diename(die);
-}
-
-uint64_t udata(Dwarf_Die* die, int at) {
-  Dwarf_Attribute a;
-  Dwarf_Word w = 0;
-  if (dwarf_attr(die, at, &a) != nullptr) dwarf_formudata(&a, &w);
-  return w;
-}
-
-struct Libdw {
-  Dwfl_Callbacks callbacks{};
-  char* debuginfo_path = nullptr;
-  Dwfl* dwfl = nullptr;
-  Libdw() {
-    callbacks.find_elf = dwfl_linux_proc_find_elf;
-    callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
-    callbacks.debuginfo_path = &debuginfo_path;
-    dwfl = dwfl_begin(&callbacks);
-    dwfl_linux_proc_report(dwfl, getpid());
-    dwfl_report_end(dwfl, nullptr, nullptr);
-  }
-  ~Libdw() { dwfl_end(dwfl); }
-};
+using bench_libdw::die_name;
+using bench_libdw::Libdw;
+using bench_libdw::udata;
 
 void libdw_resolve_all(Libdw& dw, Sink& sink) {
   for (uintptr_t ra : addresses()) {
