@@ -112,6 +112,15 @@ TEST(Fp, MulNormalize) {
   EXPECT_EQ((Fp{3, 0}.mul(Fp{u64(1) << 63, -62})), (Fp{2, 2}));  // 3/2 rounds half up
   const Fp b{(u64(1) << 63) + (u64(1) << 32) + 1, 0};               // a carry from the low halves
   EXPECT_EQ(b.mul(Fp{~u64(0), 0}), (Fp{(u64(1) << 63) + (u64(1) << 32), 64}));
+  // The rounded high half equals the sum of the four 32-bit-halves products with 2^31 added
+  // below the cut, for significands of every size.
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 100000; ++i) {
+    const u64 x = rng() >> (rng() % 64), y = rng() >> (i % 64);
+    const u64 a = x >> 32, b = x & 0xFFFFFFFF, c = y >> 32, d = y & 0xFFFFFFFF;
+    const u64 t = (b * d >> 32) + (a * d & 0xFFFFFFFF) + (b * c & 0xFFFFFFFF) + (u64(1) << 31);
+    ASSERT_EQ((Fp{x, -3}.mul(Fp{y, 1})), (Fp{a * c + (a * d >> 32) + (b * c >> 32) + (t >> 32), 62})) << x << " " << y;
+  }
   EXPECT_EQ((Fp{1, 0}.normalize()), (Fp{u64(1) << 63, -63}));
   EXPECT_EQ((Fp{0x1234, 7}.normalize()), (Fp{u64(0x1234) << 51, -44}));
   EXPECT_EQ((Fp{5, 0}.normalize_to(-3)), (Fp{40, -3}));
