@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -72,6 +73,91 @@ TEST(Bignum, AgreesWithWideIntegers) {
     }
     EXPECT_EQ(big(wa).bit_length(), a == 0 ? 0u : 64u - static_cast<unsigned>(__builtin_clzll(a)));
   }
+}
+
+// Long numbers of every size, odd and even, against one-limb-at-a-time arithmetic: the limbs
+// and the size each operation leaves (sub keeps an overstated size; a carry adds one limb).
+struct Limbs {
+  u32 l[41] = {};
+  usize size = 0;
+};
+Limbs limbs_of(const Big32x40& b) {
+  Limbs x;
+  for (usize i = 0; i < 40; ++i) x.l[i] = b.base()[i];
+  x.size = b.size();
+  return x;
+}
+bool same(const Big32x40& b, const Limbs& x) {
+  for (usize i = 0; i < 40; ++i)
+    if (b.base()[i] != x.l[i]) return false;
+  return b.size() == x.size;
+}
+
+TEST(Bignum, LongNumbersLimbByLimb) {
+  std::mt19937_64 rng(11);
+  auto random_big = [&](usize limbs) {
+    Big32x40 b = Big32x40::from_u64(0);
+    for (usize i = 0; i < limbs; ++i) b.mul_pow2(32).add(Big32x40::from_small(static_cast<u32>(rng() | 1)));
+    return b;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const usize na = rng() % 39, nb = rng() % 39;
+    const Big32x40 a = random_big(na), b = random_big(nb);
+    const u32 m = static_cast<u32>(rng() >> (rng() % 32));
+    Limbs x = limbs_of(a), y = limbs_of(b);
+    // add
+    Limbs sum = x;
+    sum.size = std::max(x.size, y.size);
+    u64 carry = 0;
+    for (usize j = 0; j < sum.size; ++j) {
+      carry += u64(x.l[j]) + y.l[j];
+      sum.l[j] = static_cast<u32>(carry);
+      carry >>= 32;
+    }
+    if (carry) sum.l[sum.size++] = 1;
+    ASSERT_TRUE(same(a.clone().add(b), sum)) << na << " " << nb;
+    // mul_small
+    Limbs prod = x;
+    carry = 0;
+    for (usize j = 0; j < x.size; ++j) {
+      carry += u64(x.l[j]) * m;
+      prod.l[j] = static_cast<u32>(carry);
+      carry >>= 32;
+    }
+    if (carry) prod.l[prod.size++] = static_cast<u32>(carry);
+    ASSERT_TRUE(same(a.clone().mul_small(m), prod)) << na << " " << m;
+    // sub, then the same on the result whose size now overstates it
+    if (a >= b) {
+      Limbs diff = x;
+      diff.size = std::max(x.size, y.size);
+      i64 borrow = 0;
+      for (usize j = 0; j < diff.size; ++j) {
+        const i64 t = i64(x.l[j]) - i64(y.l[j]) - borrow;
+        diff.l[j] = static_cast<u32>(t);
+        borrow = t < 0;
+      }
+      Big32x40 d = a.clone().sub(b);
+      ASSERT_TRUE(same(d, diff)) << na << " " << nb;
+      Limbs d10 = diff;
+      carry = 0;
+      for (usize j = 0; j < diff.size; ++j) {
+        carry += u64(diff.l[j]) * 10;
+        d10.l[j] = static_cast<u32>(carry);
+        carry >>= 32;
+      }
+      if (carry) d10.l[d10.size++] = static_cast<u32>(carry);
+      ASSERT_TRUE(same(d.mul_small(10), d10));
+    } else {
+      VREL_EXPECT_PANIC(a.clone().sub(b), "assertion failed: noborrow");
+    }
+  }
+  // A carry out of the 40th limb has no room, with an odd count of limbs in use and an even one.
+  const Big32x40 full = Big32x40::from_small(1).mul_pow2(1279);
+  VREL_EXPECT_PANIC(full.clone().mul_small(2), "index out of bounds: the len is 40 but the index is 40");
+  Big32x40 odd = Big32x40::from_small(0xFFFFFFFF).mul_pow2(38 * 32);
+  EXPECT_EQ(odd.size(), 39u);
+  EXPECT_EQ(odd.clone().mul_small(0x10000).size(), 40u);
+  EXPECT_EQ(odd.clone().add(odd).size(), 40u);
 }
 
 TEST(Bignum, ShapeAndDebug) {

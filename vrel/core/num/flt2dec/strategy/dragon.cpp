@@ -59,6 +59,23 @@ u8 div_rem_upto_16(Big32x40& mant, const Big32x40& scale, const Big32x40& scale2
   return d;
 }
 
+// a against b + c, without forming the sum in a full-size copy.
+strong_ordering cmp_sum(const Big32x40& a, const Big32x40& b, const Big32x40& c) {
+  const usize n = b.size() > c.size() ? b.size() : c.size();
+  u32 sum[Big32x40::LIMBS + 1];
+  bool carry = false;
+  for (usize i = 0; i < n; ++i) bignum::FullOps::full_add(b.base()[i], c.base()[i], carry, carry, sum[i]);
+  sum[n] = carry;
+  // Limbs of a above the sum's top limb decide first.
+  for (usize i = a.size(); i > n + 1; --i)
+    if (a.base()[i - 1] != 0) return strong_ordering::greater;
+  for (usize i = n + 1; i-- > 0;) {
+    const u32 x = i < a.size() ? a.base()[i] : 0;
+    if (x != sum[i]) return x < sum[i] ? strong_ordering::less : strong_ordering::greater;
+  }
+  return strong_ordering::equal;
+}
+
 }  // namespace
 
 Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
@@ -71,44 +88,41 @@ Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
 
   // "a is below b": a <= b when the interval ends read back as v, a < b otherwise.
   const bool inclusive = d.inclusive;
-  auto below = [inclusive](const Big32x40& a, const Big32x40& b) {
-    strong_ordering c = a.cmp(b);
+  auto below = [inclusive](strong_ordering c) {
     return inclusive ? c != strong_ordering::greater : c == strong_ordering::less;
   };
 
   i32 k = estimator::estimate_scaling_factor(d.mant + d.plus, d.exp);
 
-  // v = mant / scale, with the interval half-widths minus / scale and plus / scale.
+  // v = mant / scale, with the interval half-widths minus / scale and plus / scale. Both
+  // half-widths are nearly always the same number, which is then scaled only once.
+  const bool symmetric = d.minus == d.plus;
   Big32x40 mant = Big32x40::from_u64(d.mant);
   Big32x40 minus = Big32x40::from_u64(d.minus);
-  Big32x40 plus = Big32x40::from_u64(d.plus);
+  Big32x40 plus_own = Big32x40::from_u64(d.plus);
+  Big32x40& plus = symmetric ? minus : plus_own;
+  auto scale_all = [&](auto step) {
+    step(mant);
+    step(minus);
+    if (!symmetric) step(plus_own);
+  };
   Big32x40 scale = Big32x40::from_small(1);
   if (d.exp < 0) {
     scale.mul_pow2(static_cast<usize>(-d.exp));
   } else {
-    mant.mul_pow2(static_cast<usize>(d.exp));
-    minus.mul_pow2(static_cast<usize>(d.exp));
-    plus.mul_pow2(static_cast<usize>(d.exp));
+    scale_all([&](Big32x40& x) { x.mul_pow2(static_cast<usize>(d.exp)); });
   }
   if (k >= 0) {
     mul_pow10(scale, static_cast<usize>(k));
   } else {
-    mul_pow10(mant, static_cast<usize>(-k));
-    mul_pow10(minus, static_cast<usize>(-k));
-    mul_pow10(plus, static_cast<usize>(-k));
+    scale_all([&](Big32x40& x) { mul_pow10(x, static_cast<usize>(-k)); });
   }
 
   // The estimate may be one too low: then the first digit would be zero.
-  {
-    Big32x40 upper = mant.clone();
-    upper.add(plus);
-    if (below(scale, upper)) {
-      k += 1;
-    } else {
-      mant.mul_small(10);
-      minus.mul_small(10);
-      plus.mul_small(10);
-    }
+  if (below(cmp_sum(scale, mant, plus))) {
+    k += 1;
+  } else {
+    scale_all([](Big32x40& x) { x.mul_small(10); });
   }
 
   Big32x40 scale2 = scale.clone();
@@ -124,14 +138,10 @@ Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
     const u8 digit = div_rem_upto_16(mant, scale, scale2, scale4, scale8);
     num_internal::at(buf, i++) = static_cast<u8>('0' + digit);
     // Stop as soon as the digits so far (or one more in the last place) lie in the interval.
-    down = below(mant, minus);
-    Big32x40 upper = mant.clone();
-    upper.add(plus);
-    up = below(scale, upper);
+    down = below(mant.cmp(minus));
+    up = below(cmp_sum(scale, mant, plus));
     if (down || up) break;
-    mant.mul_small(10);
-    minus.mul_small(10);
-    plus.mul_small(10);
+    scale_all([](Big32x40& x) { x.mul_small(10); });
   }
 
   // Both candidates fit: take the nearer; exactly halfway rounds up.
