@@ -19,6 +19,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace vrel;
 using namespace vrel::num;
@@ -336,6 +337,15 @@ TEST(Tables, CachedPowersAndBigPowers) {
   EXPECT_EQ(grisu::max_pow10_no_more_than(10), (grisu::Pow10{1, 10}));
   EXPECT_EQ(grisu::max_pow10_no_more_than(999999999), (grisu::Pow10{8, 100000000}));
   EXPECT_EQ(grisu::max_pow10_no_more_than(4294967295u), (grisu::Pow10{9, 1000000000}));
+  // Both sides of every power of ten and of two.
+  std::vector<u32> edges;
+  for (u64 p = 1; p <= 0xFFFFFFFFu; p *= 10) edges.insert(edges.end(), {u32(p - 1), u32(p), u32(p + 1)});
+  for (unsigned b = 1; b < 32; ++b) edges.insert(edges.end(), {(1u << b) - 1, 1u << b, (1u << b) + 1});
+  for (u32 x : edges) {
+    u32 kappa = 0, ten = 1;
+    while (kappa < 9 && u64(ten) * 10 <= x) ++kappa, ten *= 10;
+    EXPECT_EQ(grisu::max_pow10_no_more_than(x), (grisu::Pow10{static_cast<u8>(kappa), ten})) << x;
+  }
   VREL_EXPECT_PANIC(grisu::cached_power(0, 1200), "index out of bounds: the len is 81 but the index is 86");
 }
 

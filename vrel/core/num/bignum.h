@@ -21,7 +21,10 @@
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/types.h"
 
+#include <bit>
 #include <compare>
+#include <cstring>
+#include <type_traits>
 
 namespace vrel::num::bignum {
 
@@ -172,10 +175,12 @@ class Big32xN {
   constexpr Big32xN& mul_small(u32 d) {
     // Two limbs at a time: the products are independent, only the carry runs through.
     u64 carry = 0;
-    for (usize w = 0; w < (size_ + 1) / 2; ++w) {
-      const u128 t = u128(pair(base_, w)) * d + carry;
-      set_pair(base_, w, static_cast<u64>(t));
-      carry = static_cast<u64>(t >> 64);
+    const usize words = (size_ + 1) / 2;  // (held in a register: the stores may alias size_)
+    for (usize w = 0; w < words; ++w) {
+      const u128 t = u128(pair(base_, w)) * d;
+      const u64 lo = static_cast<u64>(t) + carry;
+      carry = static_cast<u64>(t >> 64) + (lo < carry);
+      set_pair(base_, w, lo);
     }
     // The carry out of the top limb: already in place above it when the count is odd.
     if (size_ % 2 == 1) {
@@ -277,11 +282,22 @@ class Big32xN {
 
  private:
   static_assert(N % 2 == 0, "limbs are processed in pairs");
-  // Limbs 2w and 2w + 1 as one 64-bit word, and back.
-  static constexpr u64 pair(const u32* b, usize w) noexcept { return u64(b[2 * w]) | (u64(b[2 * w + 1]) << 32); }
+  // Limbs 2w and 2w + 1 as one 64-bit word, and back (one load or store each on a
+  // little-endian machine).
+  static constexpr u64 pair(const u32* b, usize w) noexcept {
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little)
+      return u64(b[2 * w]) | (u64(b[2 * w + 1]) << 32);
+    u64 v;
+    std::memcpy(&v, b + 2 * w, 8);
+    return v;
+  }
   static constexpr void set_pair(u32* b, usize w, u64 v) noexcept {
-    b[2 * w] = static_cast<u32>(v);
-    b[2 * w + 1] = static_cast<u32>(v >> 32);
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+      b[2 * w] = static_cast<u32>(v);
+      b[2 * w + 1] = static_cast<u32>(v >> 32);
+    } else {
+      std::memcpy(b + 2 * w, &v, 8);
+    }
   }
   // (The failure path is out of line so that no `Location` is built on the way.)
   constexpr u32 limb(usize i) const {

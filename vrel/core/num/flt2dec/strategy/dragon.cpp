@@ -59,21 +59,31 @@ u8 div_rem_upto_16(Big32x40& mant, const Big32x40& scale, const Big32x40& scale2
   return d;
 }
 
-// a against b + c, without forming the sum in a full-size copy.
-strong_ordering cmp_sum(const Big32x40& a, const Big32x40& b, const Big32x40& c) {
+// The sign of a - (b + c), without forming the sum in a full-size copy. The top two limbs
+// nearly always decide: below them the sum can carry at most one unit into them.
+int cmp_sum(const Big32x40& a, const Big32x40& b, const Big32x40& c) {
   const usize n = b.size() > c.size() ? b.size() : c.size();
+  const usize top = a.size() > n + 1 ? a.size() : n + 1;  // limbs that may be non-zero
+  if (top >= 2 && top <= Big32x40::LIMBS) {
+    auto high = [top](const Big32x40& x) {
+      return (u64(x.base()[top - 1]) << 32) | x.base()[top - 2];
+    };
+    const u128 ah = high(a), sh = u128(high(b)) + high(c);
+    if (ah >= sh + 2) return 1;
+    if (ah < sh) return -1;
+  }
   u32 sum[Big32x40::LIMBS + 1];
   bool carry = false;
   for (usize i = 0; i < n; ++i) bignum::FullOps::full_add(b.base()[i], c.base()[i], carry, carry, sum[i]);
   sum[n] = carry;
   // Limbs of a above the sum's top limb decide first.
   for (usize i = a.size(); i > n + 1; --i)
-    if (a.base()[i - 1] != 0) return strong_ordering::greater;
+    if (a.base()[i - 1] != 0) return 1;
   for (usize i = n + 1; i-- > 0;) {
     const u32 x = i < a.size() ? a.base()[i] : 0;
-    if (x != sum[i]) return x < sum[i] ? strong_ordering::less : strong_ordering::greater;
+    if (x != sum[i]) return x < sum[i] ? -1 : 1;
   }
-  return strong_ordering::equal;
+  return 0;
 }
 
 }  // namespace
@@ -88,9 +98,7 @@ Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
 
   // "a is below b": a <= b when the interval ends read back as v, a < b otherwise.
   const bool inclusive = d.inclusive;
-  auto below = [inclusive](strong_ordering c) {
-    return inclusive ? c != strong_ordering::greater : c == strong_ordering::less;
-  };
+  auto below = [inclusive](int sign) { return inclusive ? sign <= 0 : sign < 0; };
 
   i32 k = estimator::estimate_scaling_factor(d.mant + d.plus, d.exp);
 
@@ -138,7 +146,8 @@ Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
     const u8 digit = div_rem_upto_16(mant, scale, scale2, scale4, scale8);
     num_internal::at(buf, i++) = static_cast<u8>('0' + digit);
     // Stop as soon as the digits so far (or one more in the last place) lie in the interval.
-    down = below(mant.cmp(minus));
+    const strong_ordering low = mant.cmp(minus);
+    down = inclusive ? low <= 0 : low < 0;
     up = below(cmp_sum(scale, mant, plus));
     if (down || up) break;
     scale_all([](Big32x40& x) { x.mul_small(10); });
