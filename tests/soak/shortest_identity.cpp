@@ -1,7 +1,7 @@
 // The shortest digits of the library (fast generator and fallbacks) against the reference
 // generators of tests/core/num/shortest_reference.h: every f32 bit pattern and 10^9 random f64
 // patterns (VREL_SOAK_F64 overrides the count), spread over the machine's cores
-// (VREL_SOAK_THREADS overrides). Every 64th value is also checked as `{:e}` text.
+// (VREL_SOAK_THREADS overrides). Every 64th value is also checked as `{:e}` and `{:?}` text.
 #include "tests/core/num/shortest_reference.h"
 #include "vrel/core/fmt/fixed_buf.h"
 #include "vrel/core/fmt/float.h"
@@ -32,13 +32,13 @@ void one(T v, bool with_text) {
   const Digits g = strategy::grisu::format_shortest(dr.full.finite, vrel::SliceMut<uint8_t>(got, MAX_SIG_DIGITS));
   bool ok = r == g && std::memcmp(want, got, r.len) == 0;
   if (ok && with_text) {
-    std::string expect = dr.negative ? "-" : "";
-    expect += static_cast<char>(want[0]);
-    if (r.len > 1) expect += "." + std::string(reinterpret_cast<const char*>(want) + 1, r.len - 1);
-    expect += "e" + std::to_string(r.exp - 1);
-    vrel::fmt::FixedBuf<64> buf;
+    const std::string digits(reinterpret_cast<const char*>(want), r.len);
+    vrel::fmt::FixedBuf<512> buf;
     (void)vrel::fmt::write<"{:e}">(buf, v);
-    ok = expect == std::string(buf.as_str().data(), buf.as_str().len());
+    ok = shortest_reference::exp_form(digits, r.exp, dr.negative, false) == std::string(buf.as_str().data(), buf.as_str().len());
+    buf.clear();
+    (void)vrel::fmt::write<"{:?}">(buf, v);
+    ok = ok && shortest_reference::dec_form(digits, r.exp, dr.negative, 1) == std::string(buf.as_str().data(), buf.as_str().len());
   }
   if (!ok && failures.fetch_add(1) < 20) {
     uint64_t bits = 0;
@@ -93,6 +93,7 @@ int main() {
   std::printf("shortest f64: %llu random patterns on %u threads in %.1f s, %llu mismatches\n",
               static_cast<unsigned long long>(f64_total), threads, f64_secs,
               static_cast<unsigned long long>(failures.load()));
+  std::fflush(stdout);
   const double f32_secs = run(threads, uint64_t(1) << 32, [](uint64_t from, uint64_t to) {
     for (uint64_t i = from; i < to; ++i) {
       float v;

@@ -1,7 +1,8 @@
 // The shortest digits of every path (the fast generator with its fallbacks, the exact generator
-// alone, the rendered `{:e}` text) against the reference generators of shortest_reference.h on
-// fixed samples: random bit patterns, the inputs the fast generator declines, powers of two,
-// subnormals and the ends of each format. `make soak` runs the same comparison over far more.
+// alone, the rendered `{:e}`, `{}` and `{:?}` texts) against the reference generators of
+// shortest_reference.h on fixed samples: random bit patterns, the inputs the fast generator
+// declines, powers of two, subnormals and the ends of each format. `make soak-shortest` runs
+// the same comparison over far more.
 #include "tests/core/num/shortest_reference.h"
 #include "vrel/core/fmt/fixed_buf.h"
 #include "vrel/core/fmt/float.h"
@@ -30,13 +31,13 @@ std::string text(const u8* buf, Digits d) {
   return std::string(reinterpret_cast<const char*>(buf), d.len) + "e" + std::to_string(d.exp);
 }
 
-// `{:e}` of the value from its reference digits.
-std::string exp_form(const std::string& digits, int k, bool negative, bool upper) {
-  std::string s = negative ? "-" : "";
-  s += digits[0];
-  if (digits.size() > 1) s += "." + digits.substr(1);
-  s += upper ? "E" : "e";
-  return s + std::to_string(k - 1);
+template <class T>
+std::string render_dec(T v, bool debug, Option<usize> width) {
+  fmt::FixedBuf<512> buf;
+  fmt::Formatter f(buf);
+  f.set_width(width);
+  EXPECT_TRUE((debug ? fmt::Debug<T>::fmt(v, f) : fmt::Display<T>::fmt(v, f)).is_ok());
+  return std::string(buf.as_str().data(), buf.as_str().len());
 }
 
 template <class T>
@@ -67,9 +68,14 @@ void check(T v, bool with_exact) {
   }
   const std::string digits(reinterpret_cast<const char*>(want), r.len);
   const bool upper = (r.len & 1) != 0;
-  const std::string form = exp_form(digits, r.exp, dr.negative, upper);
+  const std::string form = shortest_reference::exp_form(digits, r.exp, dr.negative, upper);
   ASSERT_EQ(render_exp(v, upper, None), form) << v;
   ASSERT_EQ(render_exp(v, upper, usize(1)), form) << v;  // the padded path, width below the length
+  for (bool debug : {false, true}) {
+    const std::string dec = shortest_reference::dec_form(digits, r.exp, dr.negative, debug ? 1 : 0);
+    ASSERT_EQ(render_dec(v, debug, None), dec) << v;
+    ASSERT_EQ(render_dec(v, debug, usize(1)), dec) << v;
+  }
 }
 
 template <class T, class Bits>

@@ -8,6 +8,7 @@
 //     32-bit halves, kept as it stood before its speedups; it may decline.
 //   - `reference_shortest`: the second where it answers, else the first.
 // Digits are ASCII into `buf` (at least 17 bytes); the result means 0.d1d2..dn * 10^exp.
+// `exp_form` and `dec_form` spell the texts the formatting interfaces make of such digits.
 #pragma once
 
 #include "vrel/core/num/flt2dec/decoder.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace shortest_reference {
 
@@ -243,6 +245,33 @@ inline std::optional<Digits> fast_shortest_as_first_written(const Decoded& d, ui
 inline Digits reference_shortest(const Decoded& d, uint8_t* buf) {
   if (std::optional<Digits> r = fast_shortest_as_first_written(d, buf)) return *r;
   return exact_shortest(d, buf);
+}
+
+// The texts of digits d1d2..dn meaning 0.d1d2..dn * 10^k: `{:e}` (or `{:E}`),
+inline std::string exp_form(const std::string& digits, int k, bool negative, bool upper) {
+  std::string s = negative ? "-" : "";
+  s += digits[0];
+  if (digits.size() > 1) s += "." + digits.substr(1);
+  s += upper ? "E" : "e";
+  return s + std::to_string(k - 1);
+}
+
+// and `{}` with at least `frac` fraction digits (0; 1 for `{:?}`).
+inline std::string dec_form(const std::string& digits, int k, bool negative, size_t frac) {
+  std::string s = negative ? "-" : "";
+  const int n = static_cast<int>(digits.size());
+  std::string fraction;
+  if (k <= 0) {
+    s += "0";
+    fraction = std::string(static_cast<size_t>(-k), '0') + digits;
+  } else if (k < n) {
+    s += digits.substr(0, static_cast<size_t>(k));
+    fraction = digits.substr(static_cast<size_t>(k));
+  } else {
+    s += digits + std::string(static_cast<size_t>(k - n), '0');
+  }
+  if (fraction.size() < frac) fraction += std::string(frac - fraction.size(), '0');
+  return fraction.empty() ? s : s + "." + fraction;
 }
 
 }  // namespace shortest_reference
