@@ -111,14 +111,18 @@ VREL_INLINE void forget_read(const RWLock* l) noexcept {
 
 }  // namespace
 
-namespace unix_internal {
+}  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::unix_internal {
 usize held_reads(const RWLock* l) noexcept {
   HeldReads& h = HELD;
   if (h.first.lock == l) return h.first.count;
   const HeldRead* e = h.len == 0 ? nullptr : find_more(h, l);
   return e == nullptr ? 0 : e->count;
 }
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 void RWLock::read(const Location& loc) {
   const int r = pthread_rwlock_rdlock(&inner_);

@@ -54,9 +54,9 @@ class VREL_API RWLock {
   bool write_locked_ = false;
 };
 
-namespace unix_internal {
+}  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::unix_internal {
 // The read locks the calling thread holds on `lock`, as far as the per-thread record knows.
 VREL_API usize held_reads(const RWLock* lock) noexcept;
-}  // namespace unix_internal
-
-}  // namespace vrel::sys::unix
+}  // namespace vrel::sys::unix::unix_internal
