@@ -1,5 +1,5 @@
 # Entry points: `make demo`, `make test`, `make sanitize`, `make bench`, `make fuzz`, `make soak`,
-# `make install PREFIX=...`, `make docs`.
+# `make soak-shortest`, `make install PREFIX=...`, `make docs`.
 # Every target first installs whatever Debian package the build needs and is missing.
 
 BUILD      ?= build
