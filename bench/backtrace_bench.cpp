@@ -10,6 +10,8 @@
 #include "vrel/system/backtrace/print.h"
 #include "vrel/system/sys_common/backtrace_markers.h"
 
+#include "support/libdw_peer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cxxabi.h>
@@ -97,34 +99,9 @@ std::string demangled(const char* name) {
   return name;
 }
 
-const char* die_name(Dwarf_Die* die) {
-  Dwarf_Attribute a;
-  if (dwarf_attr_integrate(die, DW_AT_linkage_name, &a) != nullptr) return dwarf_formstring(&a);
-  if (dwarf_attr_integrate(die, DW_AT_MIPS_linkage_name, &a) != nullptr) return dwarf_formstring(&a);
-  return dwarf_diename(die);
-}
-
-uint64_t udata(Dwarf_Die* die, int at) {
-  Dwarf_Attribute a;
-  Dwarf_Word w = 0;
-  if (dwarf_attr(die, static_cast<unsigned>(at), &a) != nullptr) dwarf_formudata(&a, &w);
-  return w;
-}
-
-struct Libdw {
-  Dwfl_Callbacks callbacks{};
-  char* debuginfo_path = nullptr;
-  Dwfl* dwfl = nullptr;
-  Libdw() {
-    callbacks.find_elf = dwfl_linux_proc_find_elf;
-    callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
-    callbacks.debuginfo_path = &debuginfo_path;
-    dwfl = dwfl_begin(&callbacks);
-    dwfl_linux_proc_report(dwfl, getpid());
-    dwfl_report_end(dwfl, nullptr, nullptr);
-  }
-  ~Libdw() { dwfl_end(dwfl); }
-};
+using bench_libdw::die_name;
+using bench_libdw::Libdw;
+using bench_libdw::udata;
 
 struct Sym {
   std::string name;

@@ -6,6 +6,9 @@
 // Address buffers are this host's sockaddr_un; lengths the platform returns are cut to it.
 #pragma once
 
+#include "vrel/core/fmt/builders.h"
+#include "vrel/core/fmt/formatter.h"
+#include "vrel/core/fmt/num.h"
 #include "vrel/core/result.h"
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/types.h"
@@ -26,6 +29,22 @@ io::Result<std::pair<usize, net::unix::SocketAddr>> unix_recv_from(const sys::un
 // The record of `path`, for bind, connect and send-to.
 inline io::Result<net::unix::SocketAddr> unix_record(const net::unix::UnixPath& path) {
   return net::unix::SocketAddr::from_path(path_bytes(path));
+}
+
+// The Debug form the local-domain socket types share: the descriptor, then the local address
+// and, for the kinds that have one, the peer address, each only when the platform reports it.
+template <class S>
+fmt::Result unix_socket_debug(fmt::Formatter& f, Str name, const S& s) {
+  fmt::DebugStruct d = f.debug_struct(name);
+  const i32 fd = s.as_raw_fd();
+  d.field("fd", fd);
+  auto local = s.local_addr();
+  if (local.is_ok()) d.field("local", local.unwrap_unchecked());
+  if constexpr (requires { s.peer_addr(); }) {
+    auto peer = s.peer_addr();
+    if (peer.is_ok()) d.field("peer", peer.unwrap_unchecked());
+  }
+  return d.finish();
 }
 
 }  // namespace vrel::net_internal

@@ -47,12 +47,7 @@ Option<io::Result<UnixStream>> Incoming::next() const {
 
 namespace vrel {
 fmt::Result fmt::Debug<net::unix::UnixListener>::fmt(const net::unix::UnixListener& l, fmt::Formatter& f) {
-  fmt::DebugStruct d = f.debug_struct("UnixListener");
-  const i32 fd = l.as_raw_fd();
-  d.field("fd", fd);
-  auto local = l.local_addr();
-  if (local.is_ok()) d.field("local", local.unwrap_unchecked());
-  return d.finish();
+  return net_internal::unix_socket_debug(f, "UnixListener", l);
 }
 fmt::Result fmt::Debug<net::unix::Incoming>::fmt(const net::unix::Incoming& i, fmt::Formatter& f) {
   return f.debug_struct("Incoming").field("listener", i.listener()).finish();

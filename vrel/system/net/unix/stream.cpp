@@ -38,13 +38,6 @@ io::Result<UnixStream> UnixStream::try_clone() const { return Ok(UnixStream(VREL
 
 namespace vrel {
 fmt::Result fmt::Debug<net::unix::UnixStream>::fmt(const net::unix::UnixStream& s, fmt::Formatter& f) {
-  fmt::DebugStruct d = f.debug_struct("UnixStream");
-  const i32 fd = s.as_raw_fd();
-  d.field("fd", fd);
-  auto local = s.local_addr();
-  if (local.is_ok()) d.field("local", local.unwrap_unchecked());
-  auto peer = s.peer_addr();
-  if (peer.is_ok()) d.field("peer", peer.unwrap_unchecked());
-  return d.finish();
+  return net_internal::unix_socket_debug(f, "UnixStream", s);
 }
 }  // namespace vrel
