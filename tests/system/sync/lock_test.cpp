@@ -248,9 +248,10 @@ TEST(RwLock, ThreadRecordKnowsEveryReadLockItHolds) {
   for (const RwLock<int>& l : locks) EXPECT_TRUE(l.try_write().is_ok());
 }
 
-TEST(RwLock, ThreadRecordSumsALockHeldInlineAndSpilled) {
-  // `b` spills while `a` holds the inline entry; once `a` is gone, the next read locks of `b`
-  // take the inline entry, so this thread's read locks of `b` sit in both places.
+TEST(RwLock, ThreadRecordSumsALockHeldInSeveralPlaces) {
+  // `b` takes the second entry while `a` holds the first; once `a` is gone, the next read lock
+  // of `b` takes the first and the one after spills, so this thread's read locks of `b` sit in
+  // all three places of its record, and each release must find one of them.
   using sys::unix::unix_internal::held_reads;
   static sys::unix::RWLock a, b;
   a.read();

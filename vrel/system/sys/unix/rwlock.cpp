@@ -53,11 +53,11 @@ VREL_COLD void grow(HeldReads& h) noexcept {
 }  // namespace
 
 void record_read_slow(HeldReads& h, const RWLock* l) noexcept {
-  if (h.first == l) {
-    ++h.first_extra;
+  if (h.second == nullptr) {
+    h.second = l;
     return;
   }
-  if (HeldRead* e = find_more(h, l)) {
+  if (HeldRead* e = h.len == 0 ? nullptr : find_more(h, l)) {
     ++e->count;
     return;
   }
@@ -65,9 +65,10 @@ void record_read_slow(HeldReads& h, const RWLock* l) noexcept {
   h.more[h.len++] = {l, 1};
 }
 
+namespace {
 void forget_read_slow(HeldReads& h, const RWLock* l) noexcept {
-  if (h.first == l) {  // held more than once: the inline path only forgets the last one
-    --h.first_extra;
+  if (h.second == l) {
+    h.second = nullptr;
     return;
   }
   HeldRead* e = h.len == 0 ? nullptr : find_more(h, l);
@@ -80,6 +81,7 @@ void forget_read_slow(HeldReads& h, const RWLock* l) noexcept {
     h.cap = 0;
   }
 }
+}  // namespace
 
 void read_refused(RWLock& l, int r, Str file, u32 line, u32 col) {
   const Location loc = Location::internal_constructor(file, line, col);
@@ -94,7 +96,7 @@ void read_refused(RWLock& l, int r, Str file, u32 line, u32 col) {
 
 usize held_reads(const RWLock* l) noexcept {
   HeldReads& h = HELD_READS;
-  usize n = h.first == l ? 1 + h.first_extra : 0;
+  usize n = usize{h.first == l} + usize{h.second == l};
   if (h.len != 0) {
     if (const HeldRead* e = find_more(h, l)) n += e->count;
   }
@@ -131,6 +133,11 @@ bool RWLock::try_write() noexcept {
   }
   write_locked_ = true;
   return true;
+}
+
+void RWLock::read_unlock_slow() noexcept {
+  unix_internal::forget_read_slow(unix_internal::HELD_READS, this);
+  raw_unlock();
 }
 
 void RWLock::write_unlock() noexcept {

@@ -22,8 +22,8 @@
 // host. Exclusion is the platform lock's.
 //
 // `read` and `read_unlock` are inline, so that a read lock costs its caller the platform call
-// and two accesses to the record; everything else about them (the panics, a second lock held
-// at once) is out of line in the library.
+// and one access to the record each way; everything else about them (the panics, a second
+// lock held at once) is out of line in the library.
 #pragma once
 
 #include "vrel/core/macros.h"
@@ -41,13 +41,14 @@ namespace unix_internal {
 
 // The record of the read locks the calling thread holds, one per thread.
 //
-// `first` is one lock this thread holds read locks of, `first_extra` how many it holds beyond
-// one (0 when `first` is null); the common cases (no read lock held, or read locks of one lock)
-// never look further. Read locks of other locks go to `more`, a heap array of `cap`
-// (lock, count) entries of which `len` are used, unordered, allocated on the first spill and
-// released as soon as it empties again; its entries have nonzero counts and name a lock at
-// most once. A lock may appear both in `first` and in `more` (when `first` was free at the
-// time of a lock already spilled): the locks the thread holds of it are then the sum.
+// Each read lock held is one entry: `first` and `second` are two entries kept in place (the
+// lock, or null), and the rest go to `more`, a heap array of `cap` (lock, count) entries of
+// which `len` are used, unordered, each lock at most once and with a nonzero count, allocated
+// on the first spill and released as soon as it empties again. The read locks the thread holds
+// of a lock are the sum over all three places. A read lock takes `first` when it is free and
+// releasing it frees `first` when it names that lock, so the common cases (no read lock held,
+// or one) are one load and one store each way; a second read lock, of the same lock or another,
+// takes `second`, and only a third spills to the heap.
 //
 // The record has no destructor and a constant initial value (all zero), so it works at any
 // point of a thread's life; a thread that ends while still holding read locks of several locks
@@ -61,17 +62,15 @@ struct HeldRead {
 };
 struct HeldReads {
   const RWLock* first;
-  usize first_extra;
+  const RWLock* second;
   HeldRead* more;
   usize len;
   usize cap;
 };
 [[gnu::tls_model("initial-exec")]] VREL_API extern __thread HeldReads HELD_READS;
 
-// The slow halves of recording a read lock of `l` and forgetting one: `first` is taken by
-// another lock, or holds `l` more than once, or `l` is not there.
+// The slow half of recording a read lock of `l`: `first` is taken.
 [[gnu::noinline]] VREL_API void record_read_slow(HeldReads& h, const RWLock* l) noexcept;
-[[gnu::noinline]] VREL_API void forget_read_slow(HeldReads& h, const RWLock* l) noexcept;
 
 // What `read` does when the platform call returned `r` != 0 or this thread holds the write
 // lock: panics for the results the lock explains (releasing a read lock taken meanwhile), and
@@ -106,14 +105,19 @@ class VREL_API RWLock {
   // True when the write lock was taken without waiting.
   bool try_write() noexcept;
   VREL_INLINE void read_unlock() noexcept {
-    unix_internal::HeldReads& h = unix_internal::HELD_READS;
-    if (VREL_LIKELY(h.first == this && h.first_extra == 0)) {
-      h.first = nullptr;
-    } else {
-      unix_internal::forget_read_slow(h, this);
-    }
-    raw_unlock();
+    if (VREL_UNLIKELY(!read_unlock_if_only())) read_unlock_slow();
   }
+  // `read_unlock` when the record's first entry names this lock (the common case): forgets and
+  // releases it, and returns true; otherwise does nothing and returns false.
+  VREL_INLINE bool read_unlock_if_only() noexcept {
+    unix_internal::HeldReads& h = unix_internal::HELD_READS;
+    if (VREL_UNLIKELY(h.first != this)) return false;
+    h.first = nullptr;
+    raw_unlock();
+    return true;
+  }
+  // The rest of `read_unlock`: the read lock is recorded further along.
+  [[gnu::noinline]] void read_unlock_slow() noexcept;
   void write_unlock() noexcept;
   void destroy() noexcept;
 
