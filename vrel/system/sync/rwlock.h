@@ -96,9 +96,9 @@ class [[nodiscard]] RwLockReadGuard {
   RwLockReadGuard& operator=(RwLockReadGuard&&) = delete;
   RwLockReadGuard(const RwLockReadGuard&) = delete;
   RwLockReadGuard& operator=(const RwLockReadGuard&) = delete;
-  // (The common case, nobody panicking and this thread's only read lock of this lock, is one
-  // test; everything else is one call, so that compilers inline the release wherever a guard
-  // dies, also inside the result that held it.)
+  // (The common case, nobody panicking and this lock in the first entry of the thread's read
+  // record, is one test; everything else is one call, so that compilers inline the release
+  // wherever a guard dies, also inside the result that held it.)
   ~RwLockReadGuard() {
     if (b_ != nullptr) {
       if (VREL_LIKELY(poison::Flag::done_is_idle()) && VREL_LIKELY(b_->raw.read_unlock_if_only())) return;

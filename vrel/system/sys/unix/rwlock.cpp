@@ -39,6 +39,23 @@ VREL_COLD void grow(HeldReads& h) noexcept {
   h.cap = new_cap;
 }
 
+// Forgets one read lock of `l` recorded past `first` (the caller checked `first`).
+void forget_read_slow(HeldReads& h, const RWLock* l) noexcept {
+  if (h.second == l) {
+    h.second = nullptr;
+    return;
+  }
+  HeldRead* e = h.len == 0 ? nullptr : find_more(h, l);
+  if (e == nullptr) return;  // not taken on this thread: nothing of ours to forget
+  if (--e->count != 0) return;
+  *e = h.more[--h.len];
+  if (h.len == 0) {
+    __vrel_dealloc(h.more, h.cap * ENTRY_SIZE, ENTRY_ALIGN);
+    h.more = nullptr;
+    h.cap = 0;
+  }
+}
+
 // Fixed texts: the text itself is the payload and the hook sees no format request.
 [[noreturn]] VREL_COLD void read_deadlock(const Location& loc) {
   panicking::begin_panic(Str("rwlock read lock would result in deadlock"), loc);
@@ -64,24 +81,6 @@ void record_read_slow(HeldReads& h, const RWLock* l) noexcept {
   if (h.len == h.cap) grow(h);
   h.more[h.len++] = {l, 1};
 }
-
-namespace {
-void forget_read_slow(HeldReads& h, const RWLock* l) noexcept {
-  if (h.second == l) {
-    h.second = nullptr;
-    return;
-  }
-  HeldRead* e = h.len == 0 ? nullptr : find_more(h, l);
-  if (e == nullptr) return;  // not taken on this thread: nothing of ours to forget
-  if (--e->count != 0) return;
-  *e = h.more[--h.len];
-  if (h.len == 0) {
-    __vrel_dealloc(h.more, h.cap * ENTRY_SIZE, ENTRY_ALIGN);
-    h.more = nullptr;
-    h.cap = 0;
-  }
-}
-}  // namespace
 
 void read_refused(RWLock& l, int r, Str file, u32 line, u32 col) {
   const Location loc = Location::internal_constructor(file, line, col);
