@@ -85,9 +85,9 @@ struct Sink {
 
 // --- vrel -------------------------------------------------------------------------------------
 
-void vrel_resolve_all(vrel::backtrace_internal::Cache& cache, Sink& sink) {
+void vrel_resolve_all(vrel::backtrace::backtrace_internal::Cache& cache, Sink& sink) {
   for (uintptr_t ra : addresses()) {
-    (void)cache.resolve(ra - 1, [&](const vrel::backtrace_internal::Found& f) {
+    (void)cache.resolve(ra - 1, [&](const vrel::backtrace::backtrace_internal::Found& f) {
       if (f.name) {
         const vrel::backtrace::SymbolName n(*f.name);
         const vrel::Option<vrel::Str> s = n.as_str();
@@ -103,7 +103,7 @@ void vrel_resolve_all(vrel::backtrace_internal::Cache& cache, Sink& sink) {
 void BM_resolve_cold_vrel(benchmark::State& state) {
   for (auto _ : state) {
     Sink sink;
-    vrel::backtrace_internal::Cache cache(vrel::backtrace_internal::native_libraries());
+    vrel::backtrace::backtrace_internal::Cache cache(vrel::backtrace::backtrace_internal::native_libraries());
     vrel_resolve_all(cache, sink);
     benchmark::DoNotOptimize(sink.h);
   }
@@ -112,7 +112,7 @@ void BM_resolve_cold_vrel(benchmark::State& state) {
 BENCHMARK(BM_resolve_cold_vrel)->Name("BM_resolve_cold/vrel")->Unit(benchmark::kMillisecond);
 
 void BM_resolve_warm_vrel(benchmark::State& state) {
-  vrel::backtrace_internal::Cache cache(vrel::backtrace_internal::native_libraries());
+  vrel::backtrace::backtrace_internal::Cache cache(vrel::backtrace::backtrace_internal::native_libraries());
   Sink warmup;
   vrel_resolve_all(cache, warmup);
   for (auto _ : state) {

@@ -20,7 +20,7 @@
 namespace {
 
 using namespace vrel;
-using namespace vrel::backtrace_internal;
+using namespace vrel::backtrace::backtrace_internal;
 
 struct Owned {
   std::vector<u8*> blocks;

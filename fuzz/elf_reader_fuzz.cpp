@@ -16,7 +16,7 @@
 namespace {
 
 using namespace vrel;
-using namespace vrel::backtrace_internal;
+using namespace vrel::backtrace::backtrace_internal;
 namespace elf = vrel::sys::unix::elf;
 
 bool inside(Slice<u8> s, const u8* base, size_t n) {

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace vrel;
-using namespace vrel::backtrace_internal;
+using namespace vrel::backtrace::backtrace_internal;
 
 bool inside(Slice<u8> s, const u8* base, size_t n) {
   return s.is_empty() || (s.data() >= base && s.data() + s.len() <= base + n);

@@ -1,15 +1,8 @@
-// The C view of the shared layouts matches the library's own types.
+// The C view of the shared layouts matches the library's own types. (The entry points have one
+// declaration, the C view's, which the library's C++ headers include; the build compiles the
+// view as C too.)
 #include "vrel/abi.h"
 #include "vrel/vrel.h"
-// The C++ declarations of every fixed-name entry point, in the same program as their C view:
-// an entry point declared differently in the two is a compile error here.
-#include "vrel/alloc/entry_points.h"
-#include "vrel/core/panicking.h"
-#include "vrel/panic_unwind/panic_runtime.h"
-#include "vrel/panic_unwind/personality.h"
-#include "vrel/system/panic/panicking.h"
-#include "vrel/system/panic/try_call.h"
-#include "vrel/system/rt/rt.h"
 
 #include <gtest/gtest.h>
 

@@ -18,9 +18,11 @@ root="${1:-$(dirname "$0")/..}"
 cd "$root" || exit 2
 
 # module  pattern(s) (extended regular expressions on the path, anchored at the start; a
-# module without patterns takes its files from FALLBACK)
+# module without patterns takes its files from FALLBACK). The C view `vrel/abi.h` ranks with the
+# core layer: it needs only the core layer's payload forms, and every layer, the core layer's
+# own panics included, reaches the fixed-name entry points through it.
 ORDER=$(cat <<'LIST'
-core            vrel/core/
+core            vrel/core/ vrel/abi\.h$
 alloc           vrel/alloc/
 panic_unwind    vrel/panic_unwind/
 sys_records     vrel/system/sys/unix/(io|memchr)\.(h|cpp)$ vrel/system/sys/unix/compat/sockaddr\.h$

@@ -7,7 +7,12 @@
  * Every layout here is fixed: field order, sizes and alignment are checked below and, against
  * the C++ types of the library, in its test suite. Interface objects (a panic payload, a main
  * callable, a thread body, a hook) are a data pointer and a table; every table starts with
- * drop, size and alignment, then the operations in slot order. */
+ * drop, size and alignment, then the operations in slot order.
+ *
+ * This is also the one declaration of every entry point for the library's C++ code: the
+ * modules that call or supply one include it. In C++ the payload, panic, unwinder and start-up
+ * types of the entry points are the library's own (declared here, defined in their modules);
+ * the C++ part includes only the core layer's payload forms, so every layer may include it. */
 #ifndef VREL_ABI_H
 #define VREL_ABI_H
 
@@ -17,7 +22,15 @@
 #ifdef __cplusplus
 #include "vrel/core/panic/box_me_up.h" /* RawAnyBox is returned by value below */
 namespace vrel {
+class Location;
 class PanicInfo;
+namespace fmt {
+class Arguments;
+}
+namespace rt {
+struct MainTable;
+struct MainFn;
+}  // namespace rt
 namespace panic_unwind {
 struct Exception;
 enum class UnwindReasonCode : uint32_t;
@@ -35,6 +48,11 @@ typedef vrel::panic_unwind::UnwindException vrel_unwind_exception;
 typedef vrel::panic_unwind::UnwindContext vrel_unwind_context;
 typedef vrel::BoxMeUpTable vrel_box_me_up_vtable;
 typedef vrel::panic_unwind::Exception vrel_exception;
+typedef vrel::rt::MainTable vrel_main_vtable;
+typedef vrel::rt::MainFn vrel_main_fn;
+/* The panic handler's message and location (vrel_arguments and vrel_location in C). */
+#define VREL_ABI_ARGUMENTS vrel::fmt::Arguments
+#define VREL_ABI_LOCATION vrel::Location
 extern "C" {
 #define VREL_ABI_STATIC_ASSERT(c, m) static_assert(c, m)
 #define VREL_ABI_NORETURN [[noreturn]]
@@ -60,9 +78,20 @@ typedef struct vrel_unwind_exception {
   uintptr_t private_words[6];
 } __attribute__((aligned(16))) vrel_unwind_exception;
 typedef struct vrel_unwind_context vrel_unwind_context;
+#define VREL_ABI_ARGUMENTS vrel_arguments
+#define VREL_ABI_LOCATION vrel_location
 #define VREL_ABI_STATIC_ASSERT(c, m) _Static_assert(c, m)
 #define VREL_ABI_NORETURN _Noreturn
 #define VREL_ABI_NOEXCEPT
+#endif
+/* Exported from the shared library, whatever visibility its sources are compiled with. */
+#define VREL_ABI_API __attribute__((visibility("default")))
+/* (Called through the global offset table where the compiler allows it, without the
+ * procedure-linkage stub: one jump less on a hot path.) */
+#if defined(__GNUC__) && !defined(__clang__)
+#define VREL_ABI_NOPLT __attribute__((noplt))
+#else
+#define VREL_ABI_NOPLT
 #endif
 
 /* A UTF-8 string view. */
@@ -191,59 +220,77 @@ typedef struct vrel_thunk_vtable {
   vrel_vtable_head head;
   void (*call_once)(void* data);
 } vrel_thunk_vtable;
-
-/* The program start: prepares the process, runs main inside a panic boundary, cleans up;
- * returns the exit code (101 when main panicked). */
-intptr_t vrel_lang_start(vrel_main_fn main, intptr_t argc, const uint8_t* const* argv);
-
-/* The panic handler's core: counts, runs the hook, starts unwinding. */
-VREL_ABI_NORETURN void vrel_panic_with_hook(vrel_box_me_up* payload, const vrel_arguments* message /* may be NULL */,
-                                            const vrel_location* location);
 #endif
 
 /* ---- fixed-name entry points ---------------------------------------------------------- */
 
-/* The panic handler: reports the panic and starts unwinding. Never returns. */
-VREL_ABI_NORETURN void vrel_begin_unwind(const vrel_panic_info* info);
+/* The panic handler: takes the message and location of a panic the core layer describes,
+ * reports it and starts unwinding. Never returns. */
+VREL_ABI_NORETURN VREL_ABI_API void vrel_begin_unwind(const vrel_panic_info* info);
 
-/* The global allocation entry points (a size of 0 never reaches them; null means failure),
- * the system allocator behind them, and the allocation-failure paths. */
-void* __vrel_alloc(size_t size, size_t align) VREL_ABI_NOEXCEPT;
-void* __vrel_alloc_zeroed(size_t size, size_t align) VREL_ABI_NOEXCEPT;
-void __vrel_dealloc(void* ptr, size_t size, size_t align) VREL_ABI_NOEXCEPT;
-void* __vrel_realloc(void* ptr, size_t old_size, size_t align, size_t new_size) VREL_ABI_NOEXCEPT;
-VREL_ABI_NORETURN void __vrel_alloc_error_handler(size_t size, size_t align) VREL_ABI_NOEXCEPT;
-void* __vrel_system_alloc(size_t size, size_t align) VREL_ABI_NOEXCEPT;
-void* __vrel_system_alloc_zeroed(size_t size, size_t align) VREL_ABI_NOEXCEPT;
-void __vrel_system_dealloc(void* ptr, size_t size, size_t align) VREL_ABI_NOEXCEPT;
-void* __vrel_system_realloc(void* ptr, size_t old_size, size_t align, size_t new_size) VREL_ABI_NOEXCEPT;
-VREL_ABI_NORETURN void vrel_oom(size_t size, size_t align) VREL_ABI_NOEXCEPT;
-VREL_ABI_NORETURN void __vrel_default_alloc_error_handler(size_t size, size_t align); /* panics */
+/* The global allocation entry points: every heap allocation of the library and of the programs
+ * linked against it goes through these five names. A size of 0 never reaches them (callers use
+ * a dangling pointer equal to the alignment instead); null is the only failure signal, and the
+ * error handler never returns. */
+VREL_ABI_API void* __vrel_alloc(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+VREL_ABI_API void* __vrel_alloc_zeroed(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+VREL_ABI_API void __vrel_dealloc(void* ptr, size_t size, size_t align) VREL_ABI_NOEXCEPT;
+VREL_ABI_API void* __vrel_realloc(void* ptr, size_t old_size, size_t align, size_t new_size) VREL_ABI_NOEXCEPT;
+VREL_ABI_NORETURN VREL_ABI_API void __vrel_alloc_error_handler(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+/* The defaults behind them, exported under their own names: the system allocator (the platform
+ * C allocator, with a detour for over-aligned requests) and the out-of-memory handler (calls
+ * the allocation-error hook, then aborts). The panicking handler is for programs that run
+ * without the system layer; in this library the error handler always resolves to vrel_oom. */
+VREL_ABI_API void* __vrel_system_alloc(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+VREL_ABI_API void* __vrel_system_alloc_zeroed(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+VREL_ABI_API void __vrel_system_dealloc(void* ptr, size_t size, size_t align) VREL_ABI_NOEXCEPT;
+VREL_ABI_API void* __vrel_system_realloc(void* ptr, size_t old_size, size_t align, size_t new_size) VREL_ABI_NOEXCEPT;
+VREL_ABI_NORETURN VREL_ABI_API void vrel_oom(size_t size, size_t align) VREL_ABI_NOEXCEPT;
+VREL_ABI_NORETURN VREL_ABI_API void __vrel_default_alloc_error_handler(size_t size, size_t align);
 
-/* The panic runtime: raise a panic's payload as an exception (returns only on failure, with
- * the unwinder's reason code); take the payload back out of a caught exception object; the
- * two fatal paths of misused exceptions. */
-uint32_t __vrel_start_panic(vrel_box_me_up* payload);
-vrel_any_box __vrel_panic_cleanup(void* exception);
-VREL_ABI_NORETURN void __vrel_drop_panic(void);
-VREL_ABI_NORETURN void __vrel_foreign_exception(void);
-/* What the panic runtime needs of the system layer: the fatal runtime error ("fatal runtime
- * error: " + the len bytes at message + a line feed on descriptor 2, then abort). */
-VREL_ABI_NORETURN void __vrel_fatal_runtime_error(const char* message, size_t len) VREL_ABI_NOEXCEPT;
+/* The panic runtime. __vrel_start_panic takes the payload out of `payload` (take_box), raises
+ * it and, should that return (no frame took it, or the unwinder failed), releases it and gives
+ * back the unwinder's reason code. __vrel_panic_cleanup returns the payload of an exception
+ * object a catch point received and frees the object; a foreign exception is released through
+ * the unwinder, then the process ends ("Vrel cannot catch foreign exceptions"). The other two
+ * are the fatal runtime errors of misused exceptions ("Vrel panics must be rethrown", "Vrel
+ * cannot catch foreign exceptions"). */
+VREL_ABI_API uint32_t __vrel_start_panic(vrel_box_me_up* payload);
+VREL_ABI_API vrel_any_box __vrel_panic_cleanup(void* exception);
+VREL_ABI_NORETURN VREL_ABI_API void __vrel_drop_panic(void);
+VREL_ABI_NORETURN VREL_ABI_API void __vrel_foreign_exception(void);
+/* What the panic runtime needs of the system layer, its only way up: the fatal runtime error
+ * ("fatal runtime error: " + the len bytes at message + a line feed on descriptor 2, then
+ * abort). */
+VREL_ABI_NORETURN VREL_ABI_API void __vrel_fatal_runtime_error(const char* message, size_t len) VREL_ABI_NOEXCEPT;
 
-/* The panic entry of the system layer's own payload holders: raise and unwind (never returns;
- * a failure to start unwinding is a fatal runtime error). */
-VREL_ABI_NORETURN void vrel_panic(vrel_box_me_up* payload);
+/* Every panic of the process goes through vrel_panic_with_hook: it counts the panic, runs the
+ * panic hook with (payload, message, location), then raises the payload; `message` is NULL for
+ * a panic with a payload but no format request. vrel_panic raises the payload with no hook and
+ * no counting (the system layer's own payload holders); a failure to start unwinding is a fatal
+ * runtime error. Neither returns. */
+VREL_ABI_NORETURN VREL_ABI_API void vrel_panic_with_hook(vrel_box_me_up* payload, const VREL_ABI_ARGUMENTS* message,
+                                                         const VREL_ABI_LOCATION* location);
+VREL_ABI_NORETURN VREL_ABI_API void vrel_panic(vrel_box_me_up* payload);
 
-/* The short-backtrace end marker: calls f(data) as a frame of its own. */
-void __vrel_end_short_backtrace(void (*f)(void* data), void* data);
+/* The short-backtrace end marker, where a panic's own machinery begins: calls f(data) from a
+ * frame of its own that is never inlined or tail-called away. */
+VREL_ABI_API void __vrel_end_short_backtrace(void (*f)(void* data), void* data);
 
 /* The personality routine of the language's frames. */
-vrel_unwind_reason_code vrel_eh_personality(int32_t version, int32_t actions, uint64_t exception_class,
-                                            vrel_unwind_exception* exception, vrel_unwind_context* context);
+VREL_ABI_API vrel_unwind_reason_code vrel_eh_personality(int32_t version, int32_t actions, uint64_t exception_class,
+                                                         vrel_unwind_exception* exception,
+                                                         vrel_unwind_context* context);
 
-/* The catch frame: body(data) and 0, or on a panic on_catch(data, exception object) and 1. */
-int __vrel_try(void (*body)(void* data), void* data, void (*on_catch)(void* data, void* exception));
+/* The catch frame: body(data), then 0; or, when a panic unwinds out of body, on_catch(data,
+ * exception object) and 1. */
+VREL_ABI_NOPLT VREL_ABI_API int __vrel_try(void (*body)(void* data), void* data,
+                                           void (*on_catch)(void* data, void* exception));
+
+/* The program start: prepares the process, runs main inside a panic boundary, cleans up;
+ * returns the exit code (101 when main panicked). argc and argv are the command line as the
+ * process received it. */
+VREL_ABI_API intptr_t vrel_lang_start(vrel_main_fn main, intptr_t argc, const uint8_t* const* argv);
 
 /* ---- layout checks ------------------------------------------------------------------------ */
 
@@ -279,6 +326,10 @@ VREL_ABI_STATIC_ASSERT(sizeof(vrel_hook_vtable) == 32 && sizeof(vrel_thunk_vtabl
 }
 #endif
 
+#undef VREL_ABI_ARGUMENTS
+#undef VREL_ABI_LOCATION
+#undef VREL_ABI_API
+#undef VREL_ABI_NOPLT
 #undef VREL_ABI_STATIC_ASSERT
 #undef VREL_ABI_NORETURN
 #undef VREL_ABI_NOEXCEPT

@@ -12,23 +12,8 @@
 // hook, then aborts). `__vrel_default_alloc_error_handler` is the panicking out-of-memory
 // handler for programs that run without the system layer; in this library the error handler
 // always resolves to `vrel_oom`.
+//
+// All of them are declared once, in the C view that compiled callers use too.
 #pragma once
 
-#include "vrel/core/macros.h"
-#include "vrel/core/types.h"
-
-extern "C" {
-VREL_API void* __vrel_alloc(vrel::usize size, vrel::usize align) noexcept;
-VREL_API void* __vrel_alloc_zeroed(vrel::usize size, vrel::usize align) noexcept;
-VREL_API void __vrel_dealloc(void* ptr, vrel::usize size, vrel::usize align) noexcept;
-VREL_API void* __vrel_realloc(void* ptr, vrel::usize old_size, vrel::usize align, vrel::usize new_size) noexcept;
-[[noreturn]] VREL_API void __vrel_alloc_error_handler(vrel::usize size, vrel::usize align) noexcept;
-
-VREL_API void* __vrel_system_alloc(vrel::usize size, vrel::usize align) noexcept;
-VREL_API void* __vrel_system_alloc_zeroed(vrel::usize size, vrel::usize align) noexcept;
-VREL_API void __vrel_system_dealloc(void* ptr, vrel::usize size, vrel::usize align) noexcept;
-VREL_API void* __vrel_system_realloc(void* ptr, vrel::usize old_size, vrel::usize align,
-                                     vrel::usize new_size) noexcept;
-[[noreturn]] VREL_API void vrel_oom(vrel::usize size, vrel::usize align) noexcept;
-[[noreturn]] VREL_API void __vrel_default_alloc_error_handler(vrel::usize size, vrel::usize align);
-}
+#include "vrel/abi.h"

@@ -1,5 +1,6 @@
 #include "vrel/core/panicking.h"
 
+#include "vrel/abi.h"
 #include "vrel/core/fmt/front.h"
 #include "vrel/core/fmt/num.h"
 #include "vrel/core/panic/panic_info.h"

@@ -4,9 +4,10 @@
 //   VREL_ASSERT(n != 0);   // panics with "assertion failed: n != 0"
 //
 // The core layer has no operating system: each entry only describes the panic (a message and
-// the caller's `Location`) and hands it to the fixed-name panic handler `vrel_begin_unwind`,
-// which the system layer provides. None of them returns. Formatted panics (`VREL_PANIC`) and
-// the comparing assertions live with the format front, in "vrel/core/fmt/front.h".
+// the caller's `Location`) and hands it to the fixed-name panic handler `vrel_begin_unwind`
+// (declared in the C view, "vrel/abi.h"), which the system layer provides. None of them
+// returns. Formatted panics (`VREL_PANIC`) and the comparing assertions live with the format
+// front, in "vrel/core/fmt/front.h".
 #pragma once
 
 #include "vrel/core/fmt/traits.h"
@@ -16,9 +17,6 @@
 #include "vrel/core/types.h"
 
 namespace vrel {
-
-class PanicInfo;
-
 namespace panicking {
 
 // Panics with exactly `msg`.
@@ -45,9 +43,6 @@ namespace result {
 }  // namespace result
 
 }  // namespace vrel
-
-// The panic handler, provided by the system layer under this fixed name.
-extern "C" [[noreturn]] VREL_API void vrel_begin_unwind(const vrel::PanicInfo* info);
 
 #define VREL_ASSERT(cond) \
   (VREL_LIKELY(cond) ? (void)0 : ::vrel::panicking::panic("assertion failed: " #cond, ::vrel::Location{}))

@@ -8,12 +8,10 @@
 // alike, and a catch point accepts both. A foreign exception is refused only when the catch
 // point hands it to `__vrel_panic_cleanup`. A malformed table is a fatal phase-1 error in
 // either phase, which makes the unwinder give up and `_Unwind_RaiseException` return.
+//
+// `vrel_eh_personality` is declared in the C view, in this layer's types (`UnwindReasonCode`,
+// `UnwindAction`, `UnwindException`, `UnwindContext`).
 #pragma once
 
-#include "vrel/core/macros.h"
-#include "vrel/core/types.h"
+#include "vrel/abi.h"
 #include "vrel/panic_unwind/unwinder.h"
-
-extern "C" VREL_API vrel::panic_unwind::UnwindReasonCode vrel_eh_personality(
-    vrel::i32 version, vrel::panic_unwind::UnwindAction actions, vrel::u64 exception_class,
-    vrel::panic_unwind::UnwindException* exception, vrel::panic_unwind::UnwindContext* context);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace vrel::backtrace_internal;
+using namespace vrel::backtrace::backtrace_internal;
 
 TEST(Cache, KeepsTheFourMostRecentlyUsedImages) {
   vrel::Vec<Library> all = native_libraries();

@@ -11,9 +11,9 @@ namespace {
 using namespace symtest;
 using vrel::Slice;
 using vrel::u8;
-using vrel::backtrace_internal::Found;
-using vrel::backtrace_internal::Mapping;
-using vrel::backtrace_internal::MappingOptions;
+using vrel::backtrace::backtrace_internal::Found;
+using vrel::backtrace::backtrace_internal::Mapping;
+using vrel::backtrace::backtrace_internal::MappingOptions;
 
 // A program with static and inline functions, inlined calls two deep, a C++ namespace and a
 // template, split over two translation units.

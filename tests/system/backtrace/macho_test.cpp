@@ -20,9 +20,9 @@ namespace {
 using namespace symtest;
 using vrel::Slice;
 using vrel::u8;
-using vrel::backtrace_internal::Found;
-using vrel::backtrace_internal::Mapping;
-namespace macho = vrel::backtrace_internal::macho;
+using vrel::backtrace::backtrace_internal::Found;
+using vrel::backtrace::backtrace_internal::Mapping;
+namespace macho = vrel::backtrace::backtrace_internal::macho;
 
 constexpr const char* A_C = R"(static int helper(int x) { return x * 3 + 1; }
 static inline __attribute__((always_inline)) int deep(int x) { return helper(x) ^ (x >> 2); }

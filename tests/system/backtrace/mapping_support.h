@@ -17,10 +17,10 @@ inline std::string text(vrel::Option<vrel::Slice<vrel::u8>> b) {
 }
 
 // What the image answers at `addr` (a stated address); `symtab` tells a symbol-table answer.
-inline Chain resolve_in(vrel::backtrace_internal::Mapping& m, uint64_t addr, bool* symtab = nullptr) {
+inline Chain resolve_in(vrel::backtrace::backtrace_internal::Mapping& m, uint64_t addr, bool* symtab = nullptr) {
   Chain c;
   bool st = false;
-  m.resolve(addr, [&](const vrel::backtrace_internal::Found& f) {
+  m.resolve(addr, [&](const vrel::backtrace::backtrace_internal::Found& f) {
     c.push_back(Frame{text(f.name), text(f.file), f.line, f.column});
     st = f.symtab;
   });

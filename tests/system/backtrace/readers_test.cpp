@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace vrel::backtrace_internal;
+using namespace vrel::backtrace::backtrace_internal;
 using vrel::Slice;
 using vrel::u8;
 

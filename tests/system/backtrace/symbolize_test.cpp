@@ -121,11 +121,11 @@ TEST(SymbolName, Renderings) {
 }
 
 TEST(Demangle, OnlyCxxManglingAndOnlyText) {
-  EXPECT_TRUE(vrel::backtrace_internal::demangle(raw("_ZN3foo3barEv")).is_some());
-  EXPECT_TRUE(vrel::backtrace_internal::demangle(raw("i")).is_none());
-  EXPECT_TRUE(vrel::backtrace_internal::demangle(raw("_Z")).is_none());
-  EXPECT_TRUE(vrel::backtrace_internal::demangle(raw(std::string("_ZN3f\0o3barEv", 13))).is_none());
-  EXPECT_TRUE(vrel::backtrace_internal::demangle(raw("_ZN3\xc3\x28oo3barEv")).is_none());
+  EXPECT_TRUE(vrel::backtrace::backtrace_internal::demangle(raw("_ZN3foo3barEv")).is_some());
+  EXPECT_TRUE(vrel::backtrace::backtrace_internal::demangle(raw("i")).is_none());
+  EXPECT_TRUE(vrel::backtrace::backtrace_internal::demangle(raw("_Z")).is_none());
+  EXPECT_TRUE(vrel::backtrace::backtrace_internal::demangle(raw(std::string("_ZN3f\0o3barEv", 13))).is_none());
+  EXPECT_TRUE(vrel::backtrace::backtrace_internal::demangle(raw("_ZN3\xc3\x28oo3barEv")).is_none());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using vrel::time::SystemTime;
 using vrel::time::SystemTimeError;
 using vrel::time::UNIX_EPOCH;
 using vrel_test::show;
-namespace ti = vrel::sys::unix::time::time_internal;
+namespace ti = vrel::sys::unix::unix_internal;
 
 namespace {
 
@@ -34,13 +34,13 @@ SystemTime wall(i64 s, i64 ns) { return SystemTime::from_inner(sys::unix::time::
 // --- ticks -----------------------------------------------------------------------------------
 
 TEST(Timebase, FetchedOnceAndCachedAsOneWord) {
-  ti::Timebase tb = ti::info();
+  ti::Timebase tb = ti::timebase();
   EXPECT_NE(tb.numer, 0u);
   EXPECT_NE(tb.denom, 0u);
   EXPECT_EQ(ti::INFO_BITS.load(), (u64{tb.denom} << 32) | tb.numer);
   // A cleared cache is fetched again, with the same answer.
   ti::INFO_BITS.store(0);
-  ti::Timebase again = ti::info();
+  ti::Timebase again = ti::timebase();
   EXPECT_EQ(again.numer, tb.numer);
   EXPECT_EQ(again.denom, tb.denom);
   EXPECT_NE(ti::INFO_BITS.load(), 0u);
@@ -86,7 +86,7 @@ TEST(Instant, NowIsMonotonicAndMeasuresElapsedTime) {
 
 TEST(Instant, DifferencesAndTheirCheckedForms) {
   Instant early = at(1'000), late = at(3'500'000'000);
-  ti::Timebase tb = ti::info();
+  ti::Timebase tb = ti::timebase();
   Duration span = ti::duration_from_ticks(late.as_inner().t - early.as_inner().t, tb);
   EXPECT_EQ(late.duration_since(early), span);
   EXPECT_EQ(late - early, span);

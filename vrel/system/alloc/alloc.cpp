@@ -13,17 +13,17 @@
 
 namespace sysalloc = vrel::sys::unix::alloc;
 
+// (Exported through their declarations in the C view.)
 extern "C" {
 
-VREL_API void* __vrel_system_alloc(vrel::usize size, vrel::usize align) noexcept { return sysalloc::alloc(size, align); }
-VREL_API void* __vrel_system_alloc_zeroed(vrel::usize size, vrel::usize align) noexcept {
+void* __vrel_system_alloc(vrel::usize size, vrel::usize align) noexcept { return sysalloc::alloc(size, align); }
+void* __vrel_system_alloc_zeroed(vrel::usize size, vrel::usize align) noexcept {
   return sysalloc::alloc_zeroed(size, align);
 }
-VREL_API void __vrel_system_dealloc(void* ptr, vrel::usize size, vrel::usize align) noexcept {
+void __vrel_system_dealloc(void* ptr, vrel::usize size, vrel::usize align) noexcept {
   sysalloc::dealloc(ptr, size, align);
 }
-VREL_API void* __vrel_system_realloc(void* ptr, vrel::usize old_size, vrel::usize align,
-                                     vrel::usize new_size) noexcept {
+void* __vrel_system_realloc(void* ptr, vrel::usize old_size, vrel::usize align, vrel::usize new_size) noexcept {
   return sysalloc::realloc(ptr, old_size, align, new_size);
 }
 

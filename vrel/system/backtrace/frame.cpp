@@ -17,7 +17,9 @@ void* Frame::sp() const noexcept {
   return reinterpret_cast<void*>(panic_unwind::uw::get_cfa(ctx_));
 }
 
-namespace frame_internal {
+}  // namespace vrel::backtrace
+
+namespace vrel::backtrace::backtrace_internal {
 
 namespace {
 struct Walk {
@@ -39,9 +41,7 @@ VREL_NOINLINE void trace_unsynchronized(bool (*f)(void* ctx, const Frame& frame)
   (void)panic_unwind::uw::backtrace(&trace_fn, &w);
 }
 
-}  // namespace frame_internal
-
-}  // namespace vrel::backtrace
+}  // namespace vrel::backtrace::backtrace_internal
 
 vrel::fmt::Result vrel::fmt::Debug<vrel::backtrace::Frame>::fmt(const backtrace::Frame& frame, fmt::Formatter& f) {
   void* const ip = frame.ip();

@@ -52,15 +52,19 @@ class VREL_API Frame {
   void* symbol_address_;
 };
 
-namespace frame_internal {
+}  // namespace vrel::backtrace
+
+namespace vrel::backtrace::backtrace_internal {
 VREL_API void trace_unsynchronized(bool (*f)(void* ctx, const Frame& frame), void* ctx);
-}  // namespace frame_internal
+}  // namespace vrel::backtrace::backtrace_internal
+
+namespace vrel::backtrace {
 
 // Calls `f(frame)` for each frame of the calling thread's stack until it returns false.
 template <class F>
 VREL_INLINE void trace_unsynchronized(F&& f) {
   using Fn = std::remove_reference_t<F>;
-  frame_internal::trace_unsynchronized(
+  backtrace_internal::trace_unsynchronized(
       [](void* ctx, const Frame& frame) -> bool { return (*static_cast<Fn*>(ctx))(frame); }, static_cast<void*>(&f));
 }
 

@@ -40,7 +40,9 @@ Option<u32> Symbol::colno() const noexcept {
   return column_;
 }
 
-namespace symbolize_internal {
+}  // namespace vrel::backtrace
+
+namespace vrel::backtrace::backtrace_internal {
 
 void resolve_unsynchronized(void* addr, void (*f)(void* ctx, const Symbol& s), void* ctx) {
   // A frame's address is where its call returns to, one past the call: the byte before it
@@ -56,9 +58,7 @@ void resolve_unsynchronized(void* addr, void (*f)(void* ctx, const Symbol& s), v
   });
 }
 
-}  // namespace symbolize_internal
-
-}  // namespace vrel::backtrace
+}  // namespace vrel::backtrace::backtrace_internal
 
 namespace vrel {
 
@@ -80,7 +80,7 @@ fmt::Result write_lossy(Slice<u8> bytes, fmt::Formatter& f, bool debug) {
 
 fmt::Result write_demangled(const String& d, fmt::Formatter& f) {
   const Str s = d.as_str();
-  return f.write_str(f.alternate() ? backtrace_internal::without_hash(s) : s);
+  return f.write_str(f.alternate() ? backtrace::backtrace_internal::without_hash(s) : s);
 }
 }  // namespace
 

@@ -83,15 +83,19 @@ class VREL_API Symbol {
   u32 column_;  // 0: absent
 };
 
-namespace symbolize_internal {
+}  // namespace vrel::backtrace
+
+namespace vrel::backtrace::backtrace_internal {
 VREL_API void resolve_unsynchronized(void* addr, void (*f)(void* ctx, const Symbol& s), void* ctx);
-}  // namespace symbolize_internal
+}  // namespace vrel::backtrace::backtrace_internal
+
+namespace vrel::backtrace {
 
 // Calls `f(symbol)` for each symbol at `addr`; the caller holds the global backtrace lock.
 template <class F>
 void resolve_unsynchronized(void* addr, F&& f) {
   using Fn = std::remove_reference_t<F>;
-  symbolize_internal::resolve_unsynchronized(
+  backtrace_internal::resolve_unsynchronized(
       addr, [](void* ctx, const Symbol& s) { (*static_cast<Fn*>(ctx))(s); }, static_cast<void*>(&f));
 }
 

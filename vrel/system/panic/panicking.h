@@ -16,8 +16,13 @@
 //
 // The catch side, `try_cleanup`, is what a catch point calls with the exception object it
 // received: it returns the payload and counts the panic as over on this thread.
+//
+// The fixed-name entries defined here (`vrel_begin_unwind`, `vrel_panic_with_hook`,
+// `vrel_panic`, the short-backtrace end marker `__vrel_end_short_backtrace` and
+// `__vrel_fatal_runtime_error`) are declared in the C view.
 #pragma once
 
+#include "vrel/abi.h"
 #include "vrel/core/fmt/arguments.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/box_me_up.h"
@@ -29,18 +34,6 @@
 
 #include <type_traits>
 #include <utility>
-
-extern "C" {
-// Counts the panic, runs the hook with (payload, message, location), then raises the payload.
-// `message` is null for a panic with a payload but no format request.
-[[noreturn]] VREL_API void vrel_panic_with_hook(vrel::BoxMeUp* payload, const vrel::fmt::Arguments* message,
-                                                const vrel::Location* location);
-// Raises the payload (no hook, no counting); ends the process if unwinding cannot start.
-[[noreturn]] VREL_API void vrel_panic(vrel::BoxMeUp* payload);
-// The frame that marks where a panic's own machinery begins, for short backtraces: calls
-// `f(data)` from a frame of its own that is never inlined or tail-called away.
-VREL_API void __vrel_end_short_backtrace(void (*f)(void* data), void* data);
-}
 
 namespace vrel::panicking {
 

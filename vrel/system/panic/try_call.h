@@ -9,15 +9,16 @@
 // The callable's own frames must let a panic through: a `noexcept` function on the way ends the
 // process, as does a C++ `catch (...)` that swallows the panic ("Vrel panics must be rethrown");
 // a C++ exception that reaches this catch point ends it too ("Vrel cannot catch foreign
-// exceptions"). When nothing panics, the cost is the call through the catch frame.
+// exceptions"). When nothing panics, the cost is the call through the catch frame
+// `__vrel_try` (declared in the C view).
 #pragma once
 
+#include "vrel/abi.h"
 #include "vrel/alloc/any_box.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/panic/box_me_up.h"
 #include "vrel/core/result.h"
 #include "vrel/core/types.h"
-#include "vrel/panic_unwind/panic_runtime.h"
 
 #include <new>
 #include <type_traits>

@@ -17,9 +17,12 @@
 //   7. the clean-up runs the exit hooks (standard output's flush among them);
 //   8. the exit code is main's own, sign-extended, or 101.
 // Failures during start-up are panics (except an unopenable "/dev/null", which aborts).
-// Start-up must happen once per process, on its main thread.
+// Start-up must happen once per process, on its main thread. The same start under its fixed
+// name, for the compiler-generated entry, is `vrel_lang_start` (declared in the C view, with
+// `MainFn` as its main callable).
 #pragma once
 
+#include "vrel/abi.h"
 #include "vrel/core/macros.h"
 #include "vrel/core/types.h"
 #include "vrel/system/sys_common/backtrace_markers.h"
@@ -80,7 +83,3 @@ int start(int argc, char** argv, F&& main) {
 }
 
 }  // namespace vrel::rt
-
-// The program start under its fixed name, for the compiler-generated entry: the same as
-// `rt::lang_start_internal`.
-extern "C" VREL_API vrel::isize vrel_lang_start(vrel::rt::MainFn main, vrel::isize argc, const vrel::u8* const* argv);

@@ -6,17 +6,13 @@
 //   return __vrel_begin_short_backtrace([&] { return user_main(); });
 //
 // Short backtraces find both by name, so each must stay a frame of its own: never inlined,
-// never turned into a jump. The begin marker is a template, compiled into its callers.
+// never turned into a jump. The begin marker is a template, compiled into its callers; the end
+// marker is an entry point of the C view, defined with the panic entries.
 #pragma once
 
-#include "vrel/core/macros.h"
+#include "vrel/abi.h"
 
 #include <type_traits>
-
-extern "C" {
-// Calls `f(data)` from a frame of its own (defined with the panic entries).
-VREL_API void __vrel_end_short_backtrace(void (*f)(void* data), void* data);
-}
 
 // Calls `f()` and returns its result, from a frame of its own.
 template <class F>

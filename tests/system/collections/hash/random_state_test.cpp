@@ -57,7 +57,7 @@ int counting_getentropy(void* buf, usize n) {
 }
 
 TEST(RandomState, TheRandomSourceIsReadOncePerThread) {
-  auto& sym = sys::unix::rand::rand_internal::getentropy_symbol();
+  auto& sym = sys::unix::unix_internal::getentropy_symbol();
   const auto before = sym.get();
   sym.preset(&counting_getentropy);
   std::set<u64> seen;

@@ -37,9 +37,9 @@ int failing_getentropy(void*, usize) {
 
 // Points the lookup at `f` for one scope.
 struct Preset {
-  Fn before = rand::rand_internal::getentropy_symbol().get();
-  explicit Preset(Fn f) { rand::rand_internal::getentropy_symbol().preset(f); }
-  ~Preset() { rand::rand_internal::getentropy_symbol().preset(before); }
+  Fn before = sys::unix::unix_internal::getentropy_symbol().get();
+  explicit Preset(Fn f) { sys::unix::unix_internal::getentropy_symbol().preset(f); }
+  ~Preset() { sys::unix::unix_internal::getentropy_symbol().preset(before); }
 };
 
 bool all_zero(const std::vector<u8>& v) {
@@ -95,7 +95,7 @@ TEST(Rand, SuccessiveFillsDiffer) {
 // In a child with no getentropy: the bytes come from "/dev/urandom", which is opened, read and
 // closed again (seen by an inotify watch on the device).
 std::string device_read_problems() {
-  rand::rand_internal::getentropy_symbol().preset(nullptr);
+  sys::unix::unix_internal::getentropy_symbol().preset(nullptr);
   const int in = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (in < 0 || inotify_add_watch(in, "/dev/urandom", IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE) < 0)
     return "no inotify watch";
@@ -147,7 +147,7 @@ TEST(RandDeathTest, WithoutGetentropyTheDeviceIsRead) {
 TEST(RandDeathTest, WithoutGetentropyADeviceThatCannotBeOpenedPanics) {
   EXPECT_DEATH(
       {
-        rand::rand_internal::getentropy_symbol().preset(nullptr);
+        sys::unix::unix_internal::getentropy_symbol().preset(nullptr);
         nothing_opens();
         (void)rand::hashmap_random_keys();
       },

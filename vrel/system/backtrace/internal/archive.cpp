@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace vrel::backtrace_internal::archive {
+namespace vrel::backtrace::backtrace_internal::archive {
 
 namespace {
 
@@ -85,4 +85,4 @@ Option<Slice<u8>> find_member(Slice<u8> data, Slice<u8> want) noexcept {
   return None;
 }
 
-}  // namespace vrel::backtrace_internal::archive
+}  // namespace vrel::backtrace::backtrace_internal::archive

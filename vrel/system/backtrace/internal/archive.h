@@ -12,8 +12,8 @@
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/types.h"
 
-namespace vrel::backtrace_internal::archive {
+namespace vrel::backtrace::backtrace_internal::archive {
 
 Option<Slice<u8>> find_member(Slice<u8> data, Slice<u8> name) noexcept;
 
-}  // namespace vrel::backtrace_internal::archive
+}  // namespace vrel::backtrace::backtrace_internal::archive

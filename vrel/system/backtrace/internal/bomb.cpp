@@ -2,8 +2,8 @@
 
 #include "vrel/core/panicking.h"
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 void Bomb::explode() { panicking::panic("cannot panic during the backtrace function", Location{}); }
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

@@ -9,7 +9,7 @@
 
 #include "vrel/core/macros.h"
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 class Bomb {
  public:
@@ -26,4 +26,4 @@ class Bomb {
   bool enabled_ = true;
 };
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 Vec<Library> native_libraries() {
   Vec<Library> out;
@@ -81,4 +81,4 @@ Cache& global_cache() {
   return *CACHE;
 }
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

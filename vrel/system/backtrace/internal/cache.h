@@ -21,7 +21,7 @@
 
 #include <type_traits>
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 inline constexpr usize MAPPINGS_CACHE_SIZE = 4;
 
@@ -78,4 +78,4 @@ class Cache {
 // The process's cache, made on first use. The caller holds the global backtrace lock.
 Cache& global_cache();
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

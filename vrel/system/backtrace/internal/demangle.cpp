@@ -4,7 +4,7 @@
 #include "vrel/system/ffi/c_str.h"
 #include "vrel/system/sys/unix/demangle.h"
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 Option<String> demangle(Slice<u8> raw) {
   if (str::from_utf8(raw).is_err()) return None;
@@ -28,4 +28,4 @@ Str without_hash(Str s) noexcept {
   return s.slice_unchecked(0, at);
 }
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

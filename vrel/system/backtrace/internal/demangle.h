@@ -14,7 +14,7 @@
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/str/str.h"
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 Option<String> demangle(Slice<u8> raw);
 
@@ -22,4 +22,4 @@ Option<String> demangle(Slice<u8> raw);
 // names of this language's own mangling carry (C++ names carry none).
 Str without_hash(Str s) noexcept;
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace vrel::backtrace_internal::macho {
+namespace vrel::backtrace::backtrace_internal::macho {
 
 namespace {
 
@@ -322,4 +322,4 @@ bool image_segments(const u8* image, u64 slide, Vec<ImageSegment>& out, u64& bia
   return true;
 }
 
-}  // namespace vrel::backtrace_internal::macho
+}  // namespace vrel::backtrace::backtrace_internal::macho

@@ -20,7 +20,7 @@
 
 #include <type_traits>
 
-namespace vrel::backtrace_internal::macho {
+namespace vrel::backtrace::backtrace_internal::macho {
 
 inline constexpr u32 MH_MAGIC = 0xfeedface;
 inline constexpr u32 MH_CIGAM = 0xcefaedfe;
@@ -178,4 +178,4 @@ struct ImageSegment {
 };
 bool image_segments(const u8* image, u64 slide, Vec<ImageSegment>& out, u64& bias);
 
-}  // namespace vrel::backtrace_internal::macho
+}  // namespace vrel::backtrace::backtrace_internal::macho

@@ -6,7 +6,7 @@
 #include "vrel/system/backtrace/internal/path.h"
 #include "vrel/system/sys/unix/elf.h"
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 namespace {
 
@@ -255,4 +255,4 @@ usize Mapping::objects_absent() const noexcept {
   return n;
 }
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

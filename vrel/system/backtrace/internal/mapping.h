@@ -29,7 +29,7 @@
 
 #include <type_traits>
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 // One symbol found at an address: from the debug information, or (`symtab`) a symbol-table
 // name alone. A line or column of 0 is unknown.
@@ -105,4 +105,4 @@ class Mapping {
   Option<Box<dwarf::Context>> dwarf_;
 };
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

@@ -2,7 +2,7 @@
 
 #include "vrel/system/path/path.h"
 
-namespace vrel::backtrace_internal::path {
+namespace vrel::backtrace::backtrace_internal::path {
 
 Option<Slice<u8>> parent(Slice<u8> p) noexcept {
   Option<vrel::path::Path> up = vrel::path::Path::from_bytes(p).parent();
@@ -21,4 +21,4 @@ Option<sys::unix::Mmap> map_file(Slice<u8> p) noexcept {
   return sys::unix::Mmap::map(c.unwrap_unchecked().as_c_str());
 }
 
-}  // namespace vrel::backtrace_internal::path
+}  // namespace vrel::backtrace::backtrace_internal::path

@@ -15,7 +15,7 @@
 
 #include <utility>
 
-namespace vrel::backtrace_internal::path {
+namespace vrel::backtrace::backtrace_internal::path {
 
 // The path without its last component ("/" for a file at the root); nothing for a bare name
 // or the root itself.
@@ -36,4 +36,4 @@ bool list_dir(Slice<u8> p, F&& f) {
   return sys::unix::list_dir(c.unwrap_unchecked().as_c_str(), std::forward<F>(f));
 }
 
-}  // namespace vrel::backtrace_internal::path
+}  // namespace vrel::backtrace::backtrace_internal::path

@@ -18,7 +18,7 @@
 
 #include <cstring>
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 class Reader {
  public:
@@ -153,4 +153,4 @@ inline bool bytes_eq(Slice<u8> a, const char* lit) noexcept {
   return a.len() == n && (n == 0 || std::memcmp(a.data(), lit, n) == 0);
 }
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

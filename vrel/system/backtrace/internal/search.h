@@ -7,7 +7,7 @@
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/types.h"
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 // The first index in [0, n) for which `before(i)` is false, given that it is true on a prefix
 // of the indices and false on the rest (n when it is true everywhere).
@@ -43,4 +43,4 @@ inline const SymtabEntry* nearest_symbol(Slice<SymtabEntry> table, u64 addr) noe
   return &table.get_unchecked(i);
 }
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

@@ -14,7 +14,7 @@
 
 #include <utility>
 
-namespace vrel::backtrace_internal {
+namespace vrel::backtrace::backtrace_internal {
 
 class Stash {
  public:
@@ -33,4 +33,4 @@ class Stash {
   Vec<sys::unix::Mmap> mmaps_;
 };
 
-}  // namespace vrel::backtrace_internal
+}  // namespace vrel::backtrace::backtrace_internal

@@ -3,9 +3,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-namespace vrel::sys::unix {
-
-namespace unix_internal {
+namespace vrel::sys::unix::unix_internal {
 
 time::Timespec deadline(i64 sec, i64 usec, time::Duration d) noexcept {
   const i64 nsec = static_cast<i64>(d.subsec_nanos()) + usec * 1000;
@@ -17,7 +15,9 @@ time::Timespec deadline(i64 sec, i64 usec, time::Duration d) noexcept {
   return time::Timespec{out, rest};
 }
 
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 bool Condvar::wait_timeout(Mutex& m, time::Duration d) noexcept {
   if (d > unix_internal::MAX_WAIT) d = unix_internal::MAX_WAIT;

@@ -20,9 +20,7 @@
 
 #include <pthread.h>
 
-namespace vrel::sys::unix {
-
-namespace unix_internal {
+namespace vrel::sys::unix::unix_internal {
 
 // The longest time-out a wait uses: 1,000 years of 365 days. Anything longer waits that long
 // (and, like every wait, may end early).
@@ -36,7 +34,9 @@ inline constexpr time::Timespec TIMESPEC_MAX{INT64_MAX, 999'999'999};
 // fit is `TIMESPEC_MAX`.
 VREL_API time::Timespec deadline(i64 sec, i64 usec, time::Duration d) noexcept;
 
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 class VREL_API Condvar {
  public:

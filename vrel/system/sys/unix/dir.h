@@ -17,11 +17,11 @@
 
 #include <type_traits>
 
-namespace vrel::sys::unix {
-
-namespace unix_internal {
+namespace vrel::sys::unix::unix_internal {
 VREL_API bool list_dir(const CStr& path, bool (*f)(void* ctx, Slice<u8> name), void* ctx) noexcept;
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 template <class F>
 bool list_dir(const CStr& path, F&& f) {

@@ -17,12 +17,16 @@ namespace vrel::sys::unix {
 
 static_assert(READ_LIMIT == 2147483646);
 
-namespace unix_internal {
+}  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::unix_internal {
 void invalid_fd_fail(const Location& loc) {
   const i32 left = -1, right = -1;
   fmt::fmt_internal::assert_failed("!=", left, right, loc);
 }
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 namespace {
 VREL_INLINE usize clamp_len(usize n) noexcept { return n < READ_LIMIT ? n : READ_LIMIT; }

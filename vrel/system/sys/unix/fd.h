@@ -35,9 +35,13 @@ namespace vrel::sys::unix {
 // One less than the largest 32-bit signed value: the most one `read` or `write` asks for.
 inline constexpr usize READ_LIMIT = 0x7fffffff - 1;
 
-namespace unix_internal {
+}  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::unix_internal {
 [[noreturn]] VREL_COLD VREL_API void invalid_fd_fail(const Location& loc);
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 class VREL_API FileDesc {
  public:

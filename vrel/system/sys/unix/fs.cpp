@@ -490,6 +490,6 @@ fmt::Result fmt::Debug<sys::unix::fs::File>::fmt(const sys::unix::fs::File& file
 
 }  // namespace vrel
 
-namespace vrel::sys::unix::fs::fs_internal {
+namespace vrel::sys::unix::unix_internal {
 io::Error nul_in_path() { return NulError(0, Vec<u8>()).into_io_error(); }
-}  // namespace vrel::sys::unix::fs::fs_internal
+}  // namespace vrel::sys::unix::unix_internal

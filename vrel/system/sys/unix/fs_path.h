@@ -18,9 +18,13 @@ namespace vrel::sys::unix::fs {
 
 inline constexpr usize MAX_STACK_PATH = 384;
 
-namespace fs_internal {
+}  // namespace vrel::sys::unix::fs
+
+namespace vrel::sys::unix::unix_internal {
 VREL_COLD VREL_API io::Error nul_in_path();
-}  // namespace fs_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix::fs {
 
 template <class F>
 VREL_INLINE std::invoke_result_t<F&, const CStr&> with_c_path(path::Path p, F&& f) {
@@ -30,7 +34,7 @@ VREL_INLINE std::invoke_result_t<F&, const CStr&> with_c_path(path::Path p, F&& 
     char buf[MAX_STACK_PATH];
     if (n != 0) std::memcpy(buf, bytes.data(), n);
     buf[n] = '\0';
-    if (VREL_UNLIKELY(n != 0 && std::memchr(buf, 0, n) != nullptr)) return Err(fs_internal::nul_in_path());
+    if (VREL_UNLIKELY(n != 0 && std::memchr(buf, 0, n) != nullptr)) return Err(unix_internal::nul_in_path());
     return f(CStr::from_bytes_with_nul_unchecked(Slice<u8>(reinterpret_cast<const u8*>(buf), n + 1)));
   }
   io::Result<CString> c = p.to_c_string();

@@ -14,8 +14,8 @@ static_assert(offsetof(RawIoVec, len) == offsetof(::iovec, iov_len));
 static_assert(sizeof(RawIoVec::len) == sizeof(::iovec::iov_len));
 static_assert(MAX_IOV <= IOV_MAX, "the slice clamp must stay within what the host accepts");
 
-namespace unix_internal {
-void advance_fail(const Location& loc) { panicking::panic("advancing IoSlice beyond its length", loc); }
-}  // namespace unix_internal
-
 }  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::unix_internal {
+void advance_fail(const Location& loc) { panicking::panic("advancing IoSlice beyond its length", loc); }
+}  // namespace vrel::sys::unix::unix_internal

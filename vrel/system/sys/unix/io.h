@@ -8,11 +8,11 @@
 #include "vrel/core/panic/location.h"
 #include "vrel/core/types.h"
 
-namespace vrel::sys::unix {
-
-namespace unix_internal {
+namespace vrel::sys::unix::unix_internal {
 [[noreturn]] VREL_COLD VREL_API void advance_fail(const Location& loc);
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 struct RawIoVec {
   void* base;

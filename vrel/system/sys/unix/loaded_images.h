@@ -23,9 +23,13 @@ struct LoadedImage {
   u64 slide;
 };
 
-namespace unix_internal {
+}  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::unix_internal {
 VREL_API void for_each_loaded_image(void (*f)(void* ctx, const LoadedImage& image), void* ctx) noexcept;
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 template <class F>
 void for_each_loaded_image(F&& f) {

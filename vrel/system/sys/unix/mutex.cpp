@@ -3,14 +3,14 @@
 #include "vrel/core/result.h"
 #include "vrel/system/io/error.h"
 
-namespace vrel::sys::unix {
-
-namespace unix_internal {
+namespace vrel::sys::unix::unix_internal {
 void creation_failed(int code) {
   io::Error e = io::Error::from_raw_os_error(code);
   result::unwrap_failed(result_internal::UNWRAP_ERR, &e, &fmt::erased<fmt::Debug, io::Error>, Location{});
 }
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 PthreadMutexAttr::PthreadMutexAttr() { unix_internal::check(pthread_mutexattr_init(&attr_)); }
 

@@ -21,16 +21,16 @@
 
 #include <pthread.h>
 
-namespace vrel::sys::unix {
-
-namespace unix_internal {
+namespace vrel::sys::unix::unix_internal {
 // The panic of a failed creation call with result `code` (nonzero).
 [[noreturn]] VREL_COLD VREL_API void creation_failed(int code);
 // Creation calls report failure as a nonzero result (never through errno).
 VREL_INLINE void check(int result) {
   if (VREL_UNLIKELY(result != 0)) creation_failed(result);
 }
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 // Owns an initialized `pthread_mutexattr_t`; releasing it destroys the attribute.
 class VREL_API PthreadMutexAttr {

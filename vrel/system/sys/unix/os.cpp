@@ -45,7 +45,9 @@ io::ErrorKind decode_error_kind(i32 errnum) noexcept {
 }
 static_assert(EAGAIN == EWOULDBLOCK, "decode_error_kind needs a case for EWOULDBLOCK on this host");
 
-namespace os {
+}  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::os {
 
 i32 errno_() noexcept { return errno; }
 void set_errno(i32 value) noexcept { errno = value; }
@@ -233,9 +235,7 @@ OsString temp_dir() {
 
 void exit(i32 code) { ::exit(code); }
 
-}  // namespace os
-
-}  // namespace vrel::sys::unix
+}  // namespace vrel::sys::unix::os
 
 vrel::fmt::Result vrel::fmt::Debug<vrel::sys::unix::os::JoinPathsError>::fmt(const sys::unix::os::JoinPathsError&,
                                                                              fmt::Formatter& f) {

@@ -39,7 +39,9 @@ namespace vrel::sys::unix {
 // The category of a platform error number; `Other` for every number without one (and 0).
 VREL_API io::ErrorKind decode_error_kind(i32 errnum) noexcept;
 
-namespace os {
+}  // namespace vrel::sys::unix
+
+namespace vrel::sys::unix::os {
 
 // The calling thread's `errno`.
 VREL_API i32 errno_() noexcept;
@@ -111,9 +113,7 @@ VREL_API OsString temp_dir();
 // The C library's `exit`: its own exit handlers run, then the process ends with `code`.
 [[noreturn]] VREL_API void exit(i32 code);
 
-}  // namespace os
-
-}  // namespace vrel::sys::unix
+}  // namespace vrel::sys::unix::os
 
 namespace vrel {
 // JoinPathsError

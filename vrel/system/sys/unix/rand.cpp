@@ -26,9 +26,13 @@ VREL_COLD void fill_from_device(u8* buf, usize len) {
 }
 }  // namespace
 
-namespace rand_internal {
-weak::Weak<int(void*, usize)>& getentropy_symbol() noexcept { return GETENTROPY; }
-}  // namespace rand_internal
+}  // namespace vrel::sys::unix::rand
+
+namespace vrel::sys::unix::unix_internal {
+weak::Weak<int(void*, usize)>& getentropy_symbol() noexcept { return rand::GETENTROPY; }
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix::rand {
 
 void fill_bytes(u8* buf, usize len) {
   int (*const getentropy)(void*, usize) = GETENTROPY.get();

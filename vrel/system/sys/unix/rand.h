@@ -31,9 +31,9 @@ struct Keys {
 // 16 fresh bytes: the first 8 are k0, the next 8 k1, in the machine's byte order.
 VREL_API Keys hashmap_random_keys();
 
-namespace rand_internal {
+}  // namespace vrel::sys::unix::rand
+
+namespace vrel::sys::unix::unix_internal {
 // The run-time lookup of "getentropy" behind `fill_bytes`.
 weak::Weak<int(void*, usize)>& getentropy_symbol() noexcept;
-}  // namespace rand_internal
-
-}  // namespace vrel::sys::unix::rand
+}  // namespace vrel::sys::unix::unix_internal

@@ -6,9 +6,7 @@
 
 #include <cerrno>
 
-namespace vrel::sys::unix {
-
-namespace unix_internal {
+namespace vrel::sys::unix::unix_internal {
 
 // The host's lock does not refuse the write lock to a thread that holds one of its read locks:
 // it waits for that thread forever. So each thread records which locks it holds read locks of,
@@ -102,7 +100,9 @@ usize held_reads(const RWLock* l) noexcept {
   return n;
 }
 
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 bool RWLock::try_read() noexcept {
   if (pthread_rwlock_tryrdlock(&inner_) != 0) return false;

@@ -34,10 +34,10 @@
 #include <pthread.h>
 
 namespace vrel::sys::unix {
-
 class RWLock;
+}  // namespace vrel::sys::unix
 
-namespace unix_internal {
+namespace vrel::sys::unix::unix_internal {
 
 // The record of the read locks the calling thread holds, one per thread.
 //
@@ -82,7 +82,9 @@ VREL_COLD VREL_API void read_refused(RWLock& l, int r, Str file, u32 line, u32 c
 // The read locks the calling thread holds on `lock`, as far as the per-thread record knows.
 VREL_API usize held_reads(const RWLock* lock) noexcept;
 
-}  // namespace unix_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix {
 
 class VREL_API RWLock {
  public:

@@ -10,19 +10,18 @@
 #include <sys/time.h>
 #include <time.h>
 
-namespace vrel::sys::unix::time {
-
-using vrel::time::NANOS_PER_SEC;
-
 // ---------------------------------------------------------------------------------------------
 // Timebase and tick conversions
 
-namespace time_internal {
+namespace vrel::sys::unix::unix_internal {
+
+using vrel::time::Duration;
+using vrel::time::NANOS_PER_SEC;
 
 std::atomic<u64> INFO_BITS{0};
 
 namespace {
-VREL_COLD Timebase info_slow() noexcept {
+VREL_COLD Timebase timebase_slow() noexcept {
   mach_timebase_info_data_t raw{0, 0};
   (void)mach_timebase_info(&raw);
   INFO_BITS.store((u64{raw.denom} << 32) | raw.numer, std::memory_order_relaxed);
@@ -34,10 +33,10 @@ VREL_COLD Timebase info_slow() noexcept {
 }
 }  // namespace
 
-Timebase info() noexcept {
+Timebase timebase() noexcept {
   u64 bits = INFO_BITS.load(std::memory_order_relaxed);
   if (VREL_LIKELY(bits != 0)) return Timebase{static_cast<u32>(bits), static_cast<u32>(bits >> 32)};
-  return info_slow();
+  return timebase_slow();
 }
 
 Option<u64> mul_div_u64(u64 value, u64 numer, u64 denom) {
@@ -86,7 +85,11 @@ void unwrap_os_error(int code, const Location& loc) {
   result::unwrap_failed(result_internal::UNWRAP_ERR, &err, &fmt::erased<fmt::Debug, io::Error>, loc);
 }
 
-}  // namespace time_internal
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix::time {
+
+using vrel::time::NANOS_PER_SEC;
 
 // ---------------------------------------------------------------------------------------------
 // Instant
@@ -98,18 +101,18 @@ Instant Instant::now() noexcept {
 
 Option<Duration> Instant::checked_sub_instant(const Instant& other) const noexcept {
   if (other.t > t) return None;
-  return time_internal::duration_from_ticks(t - other.t, time_internal::info());
+  return unix_internal::duration_from_ticks(t - other.t, unix_internal::timebase());
 }
 
 Option<Instant> Instant::checked_add_duration(const Duration& d) const noexcept {
-  Option<u64> ticks = time_internal::ticks_from_duration(d, time_internal::info());
+  Option<u64> ticks = unix_internal::ticks_from_duration(d, unix_internal::timebase());
   u64 out;
   if (!ticks || __builtin_add_overflow(t, *ticks, &out)) return None;
   return Instant{out};
 }
 
 Option<Instant> Instant::checked_sub_duration(const Duration& d) const noexcept {
-  Option<u64> ticks = time_internal::ticks_from_duration(d, time_internal::info());
+  Option<u64> ticks = unix_internal::ticks_from_duration(d, unix_internal::timebase());
   u64 out;
   if (!ticks || __builtin_sub_overflow(t, *ticks, &out)) return None;
   return Instant{out};
@@ -186,7 +189,7 @@ SystemTime SystemTime::from_timespec(const ::timespec& ts) noexcept {
 
 SystemTime SystemTime::now() {
   ::timeval tv{};
-  if (VREL_UNLIKELY(::gettimeofday(&tv, nullptr) != 0)) time_internal::unwrap_os_error(errno, Location{});
+  if (VREL_UNLIKELY(::gettimeofday(&tv, nullptr) != 0)) unix_internal::unwrap_os_error(errno, Location{});
   return SystemTime{Timespec{tv.tv_sec, static_cast<i64>(tv.tv_usec) * 1'000}};
 }
 

@@ -83,7 +83,9 @@ class SystemTime {
   constexpr auto operator<=>(const SystemTime&) const = default;
 };
 
-namespace time_internal {
+}  // namespace vrel::sys::unix::time
+
+namespace vrel::sys::unix::unix_internal {
 
 // ticks * numer / denom = nanoseconds.
 struct Timebase {
@@ -97,21 +99,19 @@ struct Timebase {
 extern std::atomic<u64> INFO_BITS;
 
 // The timebase, fetched on first use.
-Timebase info() noexcept;
+Timebase timebase() noexcept;
 
 // value * numer / denom without the intermediate product: (value div denom) * numer +
 // (value mod denom) * numer div denom; nothing when the result does not fit. Panics with
 // "attempt to divide by zero" for denom 0.
 Option<u64> mul_div_u64(u64 value, u64 numer, u64 denom);
 // A tick difference as a span under `tb`.
-Duration duration_from_ticks(u64 ticks, Timebase tb);
+time::Duration duration_from_ticks(u64 ticks, Timebase tb);
 // A span as ticks under `tb`, or nothing when its nanoseconds do not fit 64 bits.
-Option<u64> ticks_from_duration(const Duration& d, Timebase tb);
+Option<u64> ticks_from_duration(const time::Duration& d, Timebase tb);
 
 // Panics as unwrapping a failed platform call: "called `Result::unwrap()` on an `Err` value: "
 // and the error. (Until the I/O error type exists the error renders as its raw number.)
 [[noreturn]] VREL_COLD void unwrap_os_error(int code, const Location& loc);
 
-}  // namespace time_internal
-
-}  // namespace vrel::sys::unix::time
+}  // namespace vrel::sys::unix::unix_internal

@@ -19,12 +19,12 @@
 
 #include <atomic>
 
-namespace vrel::sys::unix::weak {
-
-namespace weak_internal {
+namespace vrel::sys::unix::unix_internal {
 // The address of `name` (`len` bytes, NUL included) in the default scope, or 0.
-VREL_API usize fetch(const char* name, usize len) noexcept;
-}  // namespace weak_internal
+VREL_API usize fetch_symbol(const char* name, usize len) noexcept;
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix::weak {
 
 template <class F>
 class Weak;
@@ -56,7 +56,7 @@ class Weak<R(A...)> {
   static constexpr usize UNRESOLVED = 1;
 
   VREL_NOINLINE usize resolve() const noexcept {
-    const usize a = weak_internal::fetch(name_, len_);
+    const usize a = unix_internal::fetch_symbol(name_, len_);
     addr_.store(a, std::memory_order_relaxed);
     return a;
   }

@@ -4,7 +4,7 @@
 
 #include "vrel/core/types.h"
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 // Tags.
 inline constexpr u16 DW_TAG_inlined_subroutine = 0x1d;
@@ -120,4 +120,4 @@ inline constexpr u8 DW_RLE_base_address = 0x05;
 inline constexpr u8 DW_RLE_start_end = 0x06;
 inline constexpr u8 DW_RLE_start_length = 0x07;
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

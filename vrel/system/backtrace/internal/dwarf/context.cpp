@@ -4,7 +4,7 @@
 #include "vrel/system/backtrace/internal/dwarf/constants.h"
 #include "vrel/system/backtrace/internal/search.h"
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 Context::Context(const Sections& s) : s_(s) {
   u64 off = 0;
@@ -316,4 +316,4 @@ Option<Slice<u8>> Context::resolve_name(u64 die, bool& plain) {
   return name;
 }
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

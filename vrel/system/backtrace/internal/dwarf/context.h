@@ -25,7 +25,7 @@
 
 #include <type_traits>
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 // One frame of an inlined chain. A line or column of 0 is unknown. The outermost frame (the
 // function whose code holds the address) also tells the range of that function holding the
@@ -92,4 +92,4 @@ class Context {
   Vec<u32> rangeless_;  // units that state no ranges: searched through their own tables
 };
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

@@ -4,7 +4,7 @@
 #include "vrel/system/backtrace/internal/dwarf/constants.h"
 #include "vrel/system/backtrace/internal/search.h"
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 namespace {
 
@@ -215,4 +215,4 @@ u32 FunctionTable::innermost(const Function& f, u64 addr) const noexcept {
   return best;
 }
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

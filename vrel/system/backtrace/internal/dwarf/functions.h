@@ -19,7 +19,7 @@
 #include "vrel/core/types.h"
 #include "vrel/system/backtrace/internal/dwarf/unit.h"
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 inline constexpr u32 NONE = ~u32{0};
 
@@ -100,4 +100,4 @@ class FunctionTable {
   Vec<u64> max_end_;        // max_end_[i]: the largest end among by_addr_[0..=i]
 };
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

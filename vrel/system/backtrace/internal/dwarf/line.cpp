@@ -4,7 +4,7 @@
 #include "vrel/system/backtrace/internal/dwarf/constants.h"
 #include "vrel/system/backtrace/internal/search.h"
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 void path_push(Vec<u8>& out, Slice<u8> c) {
   if (c.is_empty()) return;
@@ -268,4 +268,4 @@ Option<Slice<u8>> LineTable::file_path(u64 index) {
   return cached->as_slice();
 }
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

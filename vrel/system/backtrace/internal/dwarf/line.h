@@ -16,7 +16,7 @@
 #include "vrel/core/types.h"
 #include "vrel/system/backtrace/internal/dwarf/unit.h"
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 struct LineRow {
   u64 addr;
@@ -72,4 +72,4 @@ class LineTable {
 // Appends `component` to the path `out`, with one "/" between them.
 void path_push(Vec<u8>& out, Slice<u8> component);
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

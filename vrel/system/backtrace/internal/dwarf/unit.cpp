@@ -2,7 +2,7 @@
 
 #include "vrel/system/backtrace/internal/dwarf/constants.h"
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 // ---------------------------------------------------------------------------------------------
 // Abbreviations
@@ -396,4 +396,4 @@ bool PcAttrs::take(const Sections& s, const UnitHeader& u, u16 name, const Value
   }
 }
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

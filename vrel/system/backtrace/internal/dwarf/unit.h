@@ -18,7 +18,7 @@
 
 #include <type_traits>
 
-namespace vrel::backtrace_internal::dwarf {
+namespace vrel::backtrace::backtrace_internal::dwarf {
 
 // The debug sections of one object file (any may be empty), and their byte order.
 struct Sections {
@@ -189,4 +189,4 @@ struct PcAttrs {
   static bool is_addrx(u16 form) noexcept;
 };
 
-}  // namespace vrel::backtrace_internal::dwarf
+}  // namespace vrel::backtrace::backtrace_internal::dwarf

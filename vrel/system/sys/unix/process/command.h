@@ -141,25 +141,29 @@ struct PreExecTable {
 };
 using PreExecHook = BoxDyn<PreExecTable>;
 
-namespace process_internal {
+}  // namespace vrel::sys::unix::process
+
+namespace vrel::sys::unix::unix_internal {
 template <class F>
-void drop(void* p) {
+void pre_exec_drop(void* p) {
   static_cast<F*>(p)->~F();
 }
 template <class F>
-io::Result<Unit> call(void* p) {
+io::Result<Unit> pre_exec_call(void* p) {
   return (*static_cast<F*>(p))();
 }
 template <class F>
-inline constexpr PreExecTable TABLE = {&drop<F>, sizeof(F), alignof(F), &call<F>};
-}  // namespace process_internal
+inline constexpr process::PreExecTable PRE_EXEC_TABLE = {&pre_exec_drop<F>, sizeof(F), alignof(F), &pre_exec_call<F>};
+}  // namespace vrel::sys::unix::unix_internal
+
+namespace vrel::sys::unix::process {
 
 // A hook from any callable returning `io::Result<Unit>`.
 template <class F>
 PreExecHook make_pre_exec_hook(F f) {
   static_assert(std::is_same_v<std::invoke_result_t<F&>, io::Result<Unit>>,
                 "a pre-exec hook returns io::Result<Unit>");
-  return PreExecHook::from(Box<F>::make(std::move(f)), &process_internal::TABLE<F>);
+  return PreExecHook::from(Box<F>::make(std::move(f)), &unix_internal::PRE_EXEC_TABLE<F>);
 }
 
 // ---- the command ----------------------------------------------------------------------------
