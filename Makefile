@@ -1,5 +1,5 @@
 # Entry points: `make demo`, `make test`, `make sanitize`, `make bench`, `make fuzz`, `make soak`,
-# `make install PREFIX=...`, `make docs`.
+# `make soak-shortest`, `make install PREFIX=...`, `make docs`.
 # Every target first installs whatever Debian package the build needs and is missing.
 
 BUILD      ?= build
@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 CTEST_ARGS ?= --output-on-failure --timeout 600
 
-.PHONY: all deps demo test sanitize tsan bench fuzz soak install docs clean
+.PHONY: all deps demo test sanitize tsan bench fuzz soak soak-shortest install docs clean
 
 all: test
 
@@ -71,6 +71,13 @@ soak: deps
 	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREL_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	@for s in $(BUILD)/tests/soak/soak_*; do [ -x "$$s" ] || continue; echo "== $$s"; $$s || exit 1; done
+
+# The shortest float digits against the reference generators: every f32, 10^9 random f64
+# (about four minutes on three cores; VREL_SOAK_THREADS and VREL_SOAK_F64 override).
+soak-shortest: deps
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVREL_WERROR=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target soak_shortest_identity
+	$(BUILD)/tests/soak/soak_shortest_identity
 
 # Headers, libvrel.so and libvrel.a, the CMake package and the pkg-config files under PREFIX
 # (`make install PREFIX=$$HOME/.local`); the same build as `make test`'s.

@@ -153,7 +153,8 @@ const std::vector<std::string>& long_texts() {
       std::string t = std::to_string(1 + rng() % 9) + ".";
       const size_t digits = 19 + rng() % 21;
       for (size_t i = 0; i < digits; ++i) t += static_cast<char>('0' + rng() % 10);
-      t += "e" + std::to_string(static_cast<int>(rng() % 61) - 30);
+      t += 'e';
+      t += std::to_string(static_cast<int>(rng() % 61) - 30);
       out.push_back(std::move(t));
     }
     return out;

@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace vrel;
 using namespace vrel::num;
@@ -74,6 +76,91 @@ TEST(Bignum, AgreesWithWideIntegers) {
   }
 }
 
+// Long numbers of every size, odd and even, against one-limb-at-a-time arithmetic: the limbs
+// and the size each operation leaves (sub keeps an overstated size; a carry adds one limb).
+struct Limbs {
+  u32 l[41] = {};
+  usize size = 0;
+};
+Limbs limbs_of(const Big32x40& b) {
+  Limbs x;
+  for (usize i = 0; i < 40; ++i) x.l[i] = b.base()[i];
+  x.size = b.size();
+  return x;
+}
+bool same(const Big32x40& b, const Limbs& x) {
+  for (usize i = 0; i < 40; ++i)
+    if (b.base()[i] != x.l[i]) return false;
+  return b.size() == x.size;
+}
+
+TEST(Bignum, LongNumbersLimbByLimb) {
+  std::mt19937_64 rng(11);
+  auto random_big = [&](usize limbs) {
+    Big32x40 b = Big32x40::from_u64(0);
+    for (usize i = 0; i < limbs; ++i) b.mul_pow2(32).add(Big32x40::from_small(static_cast<u32>(rng() | 1)));
+    return b;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const usize na = rng() % 39, nb = rng() % 39;
+    const Big32x40 a = random_big(na), b = random_big(nb);
+    const u32 m = static_cast<u32>(rng() >> (rng() % 32));
+    Limbs x = limbs_of(a), y = limbs_of(b);
+    // add
+    Limbs sum = x;
+    sum.size = std::max(x.size, y.size);
+    u64 carry = 0;
+    for (usize j = 0; j < sum.size; ++j) {
+      carry += u64(x.l[j]) + y.l[j];
+      sum.l[j] = static_cast<u32>(carry);
+      carry >>= 32;
+    }
+    if (carry) sum.l[sum.size++] = 1;
+    ASSERT_TRUE(same(a.clone().add(b), sum)) << na << " " << nb;
+    // mul_small
+    Limbs prod = x;
+    carry = 0;
+    for (usize j = 0; j < x.size; ++j) {
+      carry += u64(x.l[j]) * m;
+      prod.l[j] = static_cast<u32>(carry);
+      carry >>= 32;
+    }
+    if (carry) prod.l[prod.size++] = static_cast<u32>(carry);
+    ASSERT_TRUE(same(a.clone().mul_small(m), prod)) << na << " " << m;
+    // sub, then the same on the result whose size now overstates it
+    if (a >= b) {
+      Limbs diff = x;
+      diff.size = std::max(x.size, y.size);
+      i64 borrow = 0;
+      for (usize j = 0; j < diff.size; ++j) {
+        const i64 t = i64(x.l[j]) - i64(y.l[j]) - borrow;
+        diff.l[j] = static_cast<u32>(t);
+        borrow = t < 0;
+      }
+      Big32x40 d = a.clone().sub(b);
+      ASSERT_TRUE(same(d, diff)) << na << " " << nb;
+      Limbs d10 = diff;
+      carry = 0;
+      for (usize j = 0; j < diff.size; ++j) {
+        carry += u64(diff.l[j]) * 10;
+        d10.l[j] = static_cast<u32>(carry);
+        carry >>= 32;
+      }
+      if (carry) d10.l[d10.size++] = static_cast<u32>(carry);
+      ASSERT_TRUE(same(d.mul_small(10), d10));
+    } else {
+      VREL_EXPECT_PANIC(a.clone().sub(b), "assertion failed: noborrow");
+    }
+  }
+  // A carry out of the 40th limb has no room, with an odd count of limbs in use and an even one.
+  const Big32x40 full = Big32x40::from_small(1).mul_pow2(1279);
+  VREL_EXPECT_PANIC(full.clone().mul_small(2), "index out of bounds: the len is 40 but the index is 40");
+  Big32x40 odd = Big32x40::from_small(0xFFFFFFFF).mul_pow2(38 * 32);
+  EXPECT_EQ(odd.size(), 39u);
+  EXPECT_EQ(odd.clone().mul_small(0x10000).size(), 40u);
+  EXPECT_EQ(odd.clone().add(odd).size(), 40u);
+}
+
 TEST(Bignum, ShapeAndDebug) {
   EXPECT_EQ(show<"{:?}">(Big32x40::from_u64((u64(1) << 32) + 5)), "0x1_00000005");
   EXPECT_EQ(show<"{:?}">(Big32x40::from_u64(0)), "0x0");
@@ -112,6 +199,15 @@ TEST(Fp, MulNormalize) {
   EXPECT_EQ((Fp{3, 0}.mul(Fp{u64(1) << 63, -62})), (Fp{2, 2}));  // 3/2 rounds half up
   const Fp b{(u64(1) << 63) + (u64(1) << 32) + 1, 0};               // a carry from the low halves
   EXPECT_EQ(b.mul(Fp{~u64(0), 0}), (Fp{(u64(1) << 63) + (u64(1) << 32), 64}));
+  // The rounded high half equals the sum of the four 32-bit-halves products with 2^31 added
+  // below the cut, for significands of every size.
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 100000; ++i) {
+    const u64 x = rng() >> (rng() % 64), y = rng() >> (i % 64);
+    const u64 a = x >> 32, b = x & 0xFFFFFFFF, c = y >> 32, d = y & 0xFFFFFFFF;
+    const u64 t = (b * d >> 32) + (a * d & 0xFFFFFFFF) + (b * c & 0xFFFFFFFF) + (u64(1) << 31);
+    ASSERT_EQ((Fp{x, -3}.mul(Fp{y, 1})), (Fp{a * c + (a * d >> 32) + (b * c >> 32) + (t >> 32), 62})) << x << " " << y;
+  }
   EXPECT_EQ((Fp{1, 0}.normalize()), (Fp{u64(1) << 63, -63}));
   EXPECT_EQ((Fp{0x1234, 7}.normalize()), (Fp{u64(0x1234) << 51, -44}));
   EXPECT_EQ((Fp{5, 0}.normalize_to(-3)), (Fp{40, -3}));
@@ -241,6 +337,15 @@ TEST(Tables, CachedPowersAndBigPowers) {
   EXPECT_EQ(grisu::max_pow10_no_more_than(10), (grisu::Pow10{1, 10}));
   EXPECT_EQ(grisu::max_pow10_no_more_than(999999999), (grisu::Pow10{8, 100000000}));
   EXPECT_EQ(grisu::max_pow10_no_more_than(4294967295u), (grisu::Pow10{9, 1000000000}));
+  // Both sides of every power of ten and of two.
+  std::vector<u32> edges;
+  for (u64 p = 1; p <= 0xFFFFFFFFu; p *= 10) edges.insert(edges.end(), {u32(p - 1), u32(p), u32(p + 1)});
+  for (unsigned b = 1; b < 32; ++b) edges.insert(edges.end(), {(1u << b) - 1, 1u << b, (1u << b) + 1});
+  for (u32 x : edges) {
+    u32 kappa = 0, ten = 1;
+    while (kappa < 9 && u64(ten) * 10 <= x) ++kappa, ten *= 10;
+    EXPECT_EQ(grisu::max_pow10_no_more_than(x), (grisu::Pow10{static_cast<u8>(kappa), ten})) << x;
+  }
   VREL_EXPECT_PANIC(grisu::cached_power(0, 1200), "index out of bounds: the len is 81 but the index is 86");
 }
 

@@ -47,8 +47,62 @@ VREL_NOINLINE Result float_to_exponential_common_exact(Formatter& f, T v, Sign s
   return f.pad_formatted_parts(out);
 }
 
+// The decimal exponents of shortest renderings as text, left-aligned in four bytes with the
+// digit count in the top byte: 7 is "7", 308 is "308".
+struct ExponentTexts {
+  u32 entry[1000] = {};
+  constexpr ExponentTexts() {
+    for (u32 x = 0; x < 1000; ++x) {
+      const u32 n = x >= 100 ? 3 : x >= 10 ? 2 : 1;
+      u32 packed = n << 24;
+      u32 rest = x;
+      for (u32 i = n; i-- > 0;) {
+        packed |= ('0' + rest % 10) << (8 * i);
+        rest /= 10;
+      }
+      entry[x] = packed;
+    }
+  }
+};
+inline constexpr ExponentTexts EXPONENT_TEXTS{};
+
+// `{:e}` of a finite non-zero value when no width is set: the digits are generated in place
+// inside the text, which reaches the sink in one write. The text is the one the parts of
+// `digits_to_exp_str` spell (d1, "." and the other digits when there are any, "e" or "e-", the
+// exponent), without the parts in between.
+VREL_INLINE Result write_shortest_exp_unpadded(Formatter& f, const flt2dec::Decoded& d, Str sign, bool upper) {
+  u8 out[32];
+  const usize s = sign.len();  // 0 or 1
+  out[0] = s != 0 ? sign.byte(0) : u8(0);
+  // The digits land one place to the right; the first moves left to make room for the point.
+  const flt2dec::Digits digits = SHORTEST(d, SliceMut<u8>(out + s + 1, flt2dec::MAX_SIG_DIGITS));
+  out[s] = out[s + 1];
+  out[s + 1] = '.';
+  usize p = s + 1 + (digits.len > 1 ? digits.len : 0);
+  i32 x = static_cast<i32>(digits.exp) - 1;
+  const bool negative = x < 0;
+  x = negative ? -x : x;
+  out[p] = upper ? 'E' : 'e';
+  out[p + 1] = '-';
+  p += negative ? 2 : 1;
+  // A shortest exponent of an f32 or f64 is at most 324 in size.
+  VREL_DEBUG_ASSERT(x < 1000);
+  const u32 packed = EXPONENT_TEXTS.entry[x];
+  out[p] = static_cast<u8>(packed);
+  out[p + 1] = static_cast<u8>(packed >> 8);
+  out[p + 2] = static_cast<u8>(packed >> 16);
+  p += packed >> 24;
+  return f.sink().write_str(Str::from_utf8_unchecked(out, p));
+}
+
 template <class T>
 VREL_NOINLINE Result float_to_exponential_common_shortest(Formatter& f, T v, Sign sign, bool upper) {
+  if (VREL_LIKELY(f.width().is_none())) {
+    const flt2dec::DecodeResult dr = flt2dec::decode(v);
+    if (VREL_LIKELY(dr.full.kind == flt2dec::FullDecoded::Kind::Finite))
+      return write_shortest_exp_unpadded(f, dr.full.finite, flt2dec::determine_sign(sign, dr.full, dr.negative),
+                                         upper);
+  }
   u8 buf[flt2dec::MAX_SIG_DIGITS];
   flt2dec::PartsBuf<6> parts;
   Formatted out = fi::to_shortest_exp_str_impl(SHORTEST, v, sign, flt2dec::DecBounds{0, 0}, upper, buf,

@@ -21,7 +21,10 @@
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/types.h"
 
+#include <bit>
 #include <compare>
+#include <cstring>
+#include <type_traits>
 
 namespace vrel::num::bignum {
 
@@ -125,9 +128,17 @@ class Big32xN {
 
   constexpr Big32xN& add(const Big32xN& other) {
     usize sz = size_ > other.size_ ? size_ : other.size_;
-    bool carry = false;
-    for (usize i = 0; i < sz; ++i) FullOps::full_add(base_[i], other.base_[i], carry, carry, base_[i]);
-    if (carry) {
+    // Two limbs at a time; with an odd count the top pair's upper limbs are zero and take the
+    // carry, as a new limb would.
+    u64 carry = 0;
+    for (usize w = 0; w < (sz + 1) / 2; ++w) {
+      const u128 t = u128(pair(base_, w)) + pair(other.base_, w) + carry;
+      set_pair(base_, w, static_cast<u64>(t));
+      carry = static_cast<u64>(t >> 64);
+    }
+    if (sz % 2 == 1) {
+      if (base_[sz] != 0) ++sz;
+    } else if (carry) {
       limb_mut(sz) = 1;
       ++sz;
     }
@@ -149,17 +160,33 @@ class Big32xN {
   // self - other; `other` must not be larger ("assertion failed: noborrow").
   constexpr Big32xN& sub(const Big32xN& other) {
     usize sz = size_ > other.size_ ? size_ : other.size_;
-    bool noborrow = true;
-    for (usize i = 0; i < sz; ++i) FullOps::full_add(base_[i], ~other.base_[i], noborrow, noborrow, base_[i]);
+    // Two limbs at a time (the limbs above both sizes are zero on both sides).
+    u64 borrow = 0;
+    for (usize w = 0; w < (sz + 1) / 2; ++w) {
+      const u128 t = u128(pair(base_, w)) - pair(other.base_, w) - borrow;
+      set_pair(base_, w, static_cast<u64>(t));
+      borrow = static_cast<u64>(t >> 64) & 1;
+    }
+    const bool noborrow = borrow == 0;
     VREL_ASSERT(noborrow);
     size_ = sz;
     return *this;
   }
   constexpr Big32xN& mul_small(u32 d) {
-    u32 carry = 0;
-    for (usize i = 0; i < size_; ++i) FullOps::full_mul(base_[i], d, carry, carry, base_[i]);
-    if (carry > 0) {
-      limb_mut(size_) = carry;
+    // Two limbs at a time: the products are independent, only the carry runs through.
+    u64 carry = 0;
+    const usize words = (size_ + 1) / 2;  // (held in a register: the stores may alias size_)
+    for (usize w = 0; w < words; ++w) {
+      const u128 t = u128(pair(base_, w)) * d;
+      const u64 lo = static_cast<u64>(t) + carry;
+      carry = static_cast<u64>(t >> 64) + (lo < carry);
+      set_pair(base_, w, lo);
+    }
+    // The carry out of the top limb: already in place above it when the count is odd.
+    if (size_ % 2 == 1) {
+      if (base_[size_] != 0) ++size_;
+    } else if (carry > 0) {
+      limb_mut(size_) = static_cast<u32>(carry);
       ++size_;
     }
     return *this;
@@ -254,6 +281,24 @@ class Big32xN {
   constexpr Big32xN clone() const noexcept { return *this; }
 
  private:
+  static_assert(N % 2 == 0, "limbs are processed in pairs");
+  // Limbs 2w and 2w + 1 as one 64-bit word, and back (one load or store each on a
+  // little-endian machine).
+  static constexpr u64 pair(const u32* b, usize w) noexcept {
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little)
+      return u64(b[2 * w]) | (u64(b[2 * w + 1]) << 32);
+    u64 v;
+    std::memcpy(&v, b + 2 * w, 8);
+    return v;
+  }
+  static constexpr void set_pair(u32* b, usize w, u64 v) noexcept {
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+      b[2 * w] = static_cast<u32>(v);
+      b[2 * w + 1] = static_cast<u32>(v >> 32);
+    } else {
+      std::memcpy(b + 2 * w, &v, 8);
+    }
+  }
   // (The failure path is out of line so that no `Location` is built on the way.)
   constexpr u32 limb(usize i) const {
     if (VREL_UNLIKELY(i >= N)) num_internal::index_failed(i, N);

@@ -21,15 +21,12 @@ struct Fp {
   u64 f;
   i16 e;
 
-  // The product's high 64 bits, rounded half up, with exponent e1 + e2 + 64.
+  // The product's high 64 bits, rounded half up, with exponent e1 + e2 + 64. (The same value
+  // as summing the four 32-bit-halves products with 2^31 added below the cut: a carry out of
+  // the lowest 32 bits of the full product can never reach bit 64.)
   constexpr Fp mul(const Fp& other) const noexcept {
-    const u64 mask = 0xFFFFFFFFull;
-    u64 a = f >> 32, b = f & mask;
-    u64 c = other.f >> 32, d = other.f & mask;
-    u64 ac = a * c, bc = b * c, ad = a * d, bd = b * d;
-    // The three middle terms and the rounding bit can carry into the high half.
-    u64 t = (bd >> 32) + (ad & mask) + (bc & mask) + (1ull << 31);
-    return Fp{ac + (ad >> 32) + (bc >> 32) + (t >> 32), static_cast<i16>(e + other.e + 64)};
+    const u128 p = static_cast<u128>(f) * other.f + (u128(1) << 63);
+    return Fp{static_cast<u64>(p >> 64), static_cast<i16>(e + other.e + 64)};
   }
 
   // Shifted left until bit 63 is set. (Zero stays zero with the exponent lowered by 63, as

@@ -34,29 +34,77 @@ Big32x40& div_2pow10(Big32x40& x, usize n) {
   return x;
 }
 
-// The next digit of mant / scale (below 10), subtracting it away.
-u8 div_rem_upto_16(Big32x40& mant, const Big32x40& scale, const Big32x40& scale2, const Big32x40& scale4,
-                   const Big32x40& scale8) {
-  u8 d = 0;
-  if (mant >= scale8) {
-    mant.sub(scale8);
-    d += 8;
+// The digits of mant / scale one at a time, for mant below 10 * scale, each subtracted away.
+// The digit is the number of multiples j * scale (j = 1..9) not above mant. The 64 bits of
+// each multiple from scale's top 60 bits down decide every comparison with the same bits of
+// mant except a tie of those bits (j * scale is within one unit of them, mant at or above
+// them); only a tie compares the full numbers.
+class DigitSource {
+ public:
+  explicit DigitSource(const Big32x40& scale) {
+    multiple_[1] = scale;
+    for (usize j = 2; j < 10; ++j) {
+      multiple_[j] = multiple_[j - 1];
+      multiple_[j].add(scale);
+    }
+    const usize bits = scale.bit_length();
+    shift_ = bits > 60 ? bits - 60 : 0;
+    top_[0] = 0;
+    for (usize j = 1; j < 10; ++j) top_[j] = window(multiple_[j]);  // 9 * 2^60 fits
   }
-  if (mant >= scale4) {
-    mant.sub(scale4);
-    d += 4;
+
+  u8 next(Big32x40& mant) const {
+    const u64 m = window(mant);
+    // The tops rise by at least 2^59 from one multiple to the next (by scale itself when
+    // nothing is shifted off), so at most the next one ties.
+    u32 q = 0;
+    for (usize j = 1; j < 10; ++j) q += top_[j] < m ? 1 : 0;
+    if (q < 9 && top_[q + 1] == m && mant >= multiple_[q + 1]) ++q;
+    if (q > 0) mant.sub(multiple_[q]);
+    VREL_DEBUG_ASSERT(mant < multiple_[1]);
+    return static_cast<u8>(q);
   }
-  if (mant >= scale2) {
-    mant.sub(scale2);
-    d += 2;
+
+ private:
+  // (x >> shift_) mod 2^64.
+  u64 window(const Big32x40& x) const noexcept {
+    const usize limb = shift_ / 32;
+    const u32* b = x.base();
+    const u128 w = u128(b[limb]) | (limb + 1 < Big32x40::LIMBS ? u128(b[limb + 1]) << 32 : 0) |
+                   (limb + 2 < Big32x40::LIMBS ? u128(b[limb + 2]) << 64 : 0);
+    return static_cast<u64>(w >> (shift_ % 32));
   }
-  if (mant >= scale) {
-    mant.sub(scale);
-    d += 1;
+
+  Big32x40 multiple_[10];
+  u64 top_[10];
+  usize shift_;
+};
+
+// The sign of a - (b + c), without forming the sum in a full-size copy. The top two limbs
+// nearly always decide: below them the sum can carry at most one unit into them.
+int cmp_sum(const Big32x40& a, const Big32x40& b, const Big32x40& c) {
+  const usize n = b.size() > c.size() ? b.size() : c.size();
+  const usize top = a.size() > n + 1 ? a.size() : n + 1;  // limbs that may be non-zero
+  if (top >= 2 && top <= Big32x40::LIMBS) {
+    auto high = [top](const Big32x40& x) {
+      return (u64(x.base()[top - 1]) << 32) | x.base()[top - 2];
+    };
+    const u128 ah = high(a), sh = u128(high(b)) + high(c);
+    if (ah >= sh + 2) return 1;
+    if (ah < sh) return -1;
   }
-  VREL_DEBUG_ASSERT(mant < scale);
-  VREL_DEBUG_ASSERT(d < 10);
-  return d;
+  u32 sum[Big32x40::LIMBS + 1];
+  bool carry = false;
+  for (usize i = 0; i < n; ++i) bignum::FullOps::full_add(b.base()[i], c.base()[i], carry, carry, sum[i]);
+  sum[n] = carry;
+  // Limbs of a above the sum's top limb decide first.
+  for (usize i = a.size(); i > n + 1; --i)
+    if (a.base()[i - 1] != 0) return 1;
+  for (usize i = n + 1; i-- > 0;) {
+    const u32 x = i < a.size() ? a.base()[i] : 0;
+    if (x != sum[i]) return x < sum[i] ? -1 : 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -71,67 +119,53 @@ Digits format_shortest(const Decoded& d, SliceMut<u8> buf) {
 
   // "a is below b": a <= b when the interval ends read back as v, a < b otherwise.
   const bool inclusive = d.inclusive;
-  auto below = [inclusive](const Big32x40& a, const Big32x40& b) {
-    strong_ordering c = a.cmp(b);
-    return inclusive ? c != strong_ordering::greater : c == strong_ordering::less;
-  };
+  auto below = [inclusive](int sign) { return inclusive ? sign <= 0 : sign < 0; };
 
   i32 k = estimator::estimate_scaling_factor(d.mant + d.plus, d.exp);
 
-  // v = mant / scale, with the interval half-widths minus / scale and plus / scale.
+  // v = mant / scale, with the interval half-widths minus / scale and plus / scale. Both
+  // half-widths are nearly always the same number, which is then scaled only once.
+  const bool symmetric = d.minus == d.plus;
   Big32x40 mant = Big32x40::from_u64(d.mant);
   Big32x40 minus = Big32x40::from_u64(d.minus);
-  Big32x40 plus = Big32x40::from_u64(d.plus);
+  Big32x40 plus_own = Big32x40::from_u64(d.plus);
+  Big32x40& plus = symmetric ? minus : plus_own;
+  auto scale_all = [&](auto step) {
+    step(mant);
+    step(minus);
+    if (!symmetric) step(plus_own);
+  };
   Big32x40 scale = Big32x40::from_small(1);
   if (d.exp < 0) {
     scale.mul_pow2(static_cast<usize>(-d.exp));
   } else {
-    mant.mul_pow2(static_cast<usize>(d.exp));
-    minus.mul_pow2(static_cast<usize>(d.exp));
-    plus.mul_pow2(static_cast<usize>(d.exp));
+    scale_all([&](Big32x40& x) { x.mul_pow2(static_cast<usize>(d.exp)); });
   }
   if (k >= 0) {
     mul_pow10(scale, static_cast<usize>(k));
   } else {
-    mul_pow10(mant, static_cast<usize>(-k));
-    mul_pow10(minus, static_cast<usize>(-k));
-    mul_pow10(plus, static_cast<usize>(-k));
+    scale_all([&](Big32x40& x) { mul_pow10(x, static_cast<usize>(-k)); });
   }
 
   // The estimate may be one too low: then the first digit would be zero.
-  {
-    Big32x40 upper = mant.clone();
-    upper.add(plus);
-    if (below(scale, upper)) {
-      k += 1;
-    } else {
-      mant.mul_small(10);
-      minus.mul_small(10);
-      plus.mul_small(10);
-    }
+  if (below(cmp_sum(scale, mant, plus))) {
+    k += 1;
+  } else {
+    scale_all([](Big32x40& x) { x.mul_small(10); });
   }
 
-  Big32x40 scale2 = scale.clone();
-  scale2.mul_pow2(1);
-  Big32x40 scale4 = scale.clone();
-  scale4.mul_pow2(2);
-  Big32x40 scale8 = scale.clone();
-  scale8.mul_pow2(3);
-
+  const DigitSource source(scale);
   bool down, up;
   usize i = 0;
   for (;;) {
-    const u8 digit = div_rem_upto_16(mant, scale, scale2, scale4, scale8);
+    const u8 digit = source.next(mant);
     num_internal::at(buf, i++) = static_cast<u8>('0' + digit);
     // Stop as soon as the digits so far (or one more in the last place) lie in the interval.
-    down = below(mant, minus);
-    Big32x40 upper = mant.clone();
-    upper.add(plus);
-    up = below(scale, upper);
+    const strong_ordering low = mant.cmp(minus);
+    down = inclusive ? low <= 0 : low < 0;
+    up = below(cmp_sum(scale, mant, plus));
     if (down || up) break;
-    mant.mul_small(10);
-    minus.mul_small(10);
-    plus.mul_small(10);
+    scale_all([](Big32x40& x) { x.mul_small(10); });
   }
 
   // Both candidates fit: take the nearer; exactly halfway rounds up.
@@ -186,19 +220,14 @@ Digits format_exact(const Decoded& d, SliceMut<u8> buf, i16 limit) {
   if (len > buf.len()) len = buf.len();
 
   if (len > 0) {
-    Big32x40 scale2 = scale.clone();
-    scale2.mul_pow2(1);
-    Big32x40 scale4 = scale.clone();
-    scale4.mul_pow2(2);
-    Big32x40 scale8 = scale.clone();
-    scale8.mul_pow2(3);
+    const DigitSource source(scale);
     for (usize i = 0; i < len; ++i) {
       if (mant.is_zero()) {
         // Exact: the rest are zeros and there is nothing to round.
         for (usize j = i; j < len; ++j) num_internal::at(buf, j) = '0';
         return Digits{len, static_cast<i16>(k)};
       }
-      const u8 digit = div_rem_upto_16(mant, scale, scale2, scale4, scale8);
+      const u8 digit = source.next(mant);
       num_internal::at(buf, i) = static_cast<u8>('0' + digit);
       mant.mul_small(10);
     }

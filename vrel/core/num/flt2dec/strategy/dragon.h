@@ -4,7 +4,7 @@
 //   vrel::u8 buf[17];
 //   auto d = dragon::format_shortest(decoded, buf);
 //
-// Everything lives in `Big32x40` values on the stack (about 1 KiB per call).
+// Everything lives in `Big32x40` values on the stack (about 2.5 KiB per call).
 #pragma once
 
 #include "vrel/core/macros.h"

@@ -13,9 +13,12 @@
 #include "vrel/core/num/diy_float.h"
 #include "vrel/core/num/flt2dec/decoder.h"
 #include "vrel/core/num/flt2dec/flt2dec.h"
+#include "vrel/core/num/flt2dec/tables.h"
 #include "vrel/core/option.h"
 #include "vrel/core/slice/slice.h"
 #include "vrel/core/types.h"
+
+#include <bit>
 
 namespace vrel::num::flt2dec::strategy::grisu {
 
@@ -36,17 +39,14 @@ struct Pow10 {
   u32 ten_kappa;
   constexpr bool operator==(const Pow10&) const = default;
 };
-// The largest power of ten not above x (10^0 for x = 0).
+// The largest power of ten not above x (10^0 for x = 0). Without branches: the bit length
+// times log10 2 (1233 / 4096) gives that power's exponent or one more, and one comparison
+// settles which.
 constexpr Pow10 max_pow10_no_more_than(u32 x) noexcept {
-  constexpr u32 X1 = 10, X2 = 100, X3 = 1000, X4 = 10000, X5 = 100000, X6 = 1000000, X7 = 10000000,
-                X8 = 100000000, X9 = 1000000000;
-  if (x < X4) {
-    if (x < X2) return x < X1 ? Pow10{0, 1} : Pow10{1, X1};
-    return x < X3 ? Pow10{2, X2} : Pow10{3, X3};
-  }
-  if (x < X6) return x < X5 ? Pow10{4, X4} : Pow10{5, X5};
-  if (x < X8) return x < X7 ? Pow10{6, X6} : Pow10{7, X7};
-  return x < X9 ? Pow10{8, X8} : Pow10{9, X9};
+  const u32 bits = 32 - static_cast<u32>(std::countl_zero(x | 1));
+  const u32 t = (bits * 1233) >> 12;
+  const u32 kappa = t - ((x | 1) < POW10[t] ? 1 : 0);  // (0 counts as 1)
+  return Pow10{static_cast<u8>(kappa), POW10[kappa]};
 }
 
 VREL_API Option<Digits> format_shortest_opt(const Decoded& d, SliceMut<u8> buf);
