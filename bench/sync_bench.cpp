@@ -22,7 +22,7 @@ void BM_vrel_mutex_uncontended(benchmark::State& state) {
     benchmark::DoNotOptimize(*g);
   }
 }
-BENCHMARK(BM_vrel_mutex_uncontended);
+BENCHMARK(BM_vrel_mutex_uncontended)->Name("BM_mutex_uncontended/vrel");
 
 void BM_peer_pthread_mutex_uncontended(benchmark::State& state) {
   pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
@@ -35,7 +35,7 @@ void BM_peer_pthread_mutex_uncontended(benchmark::State& state) {
   }
   pthread_mutex_destroy(&m);
 }
-BENCHMARK(BM_peer_pthread_mutex_uncontended);
+BENCHMARK(BM_peer_pthread_mutex_uncontended)->Name("BM_mutex_uncontended/pthread");
 
 // Shared by the threads of one run; each starts a cache line, so that neither straddles two
 // lines nor shares one with the other.
@@ -55,7 +55,7 @@ void BM_vrel_mutex_8_threads(benchmark::State& state) {
     ++*g;
   }
 }
-BENCHMARK(BM_vrel_mutex_8_threads)->Threads(8)->UseRealTime();
+BENCHMARK(BM_vrel_mutex_8_threads)->Name("BM_mutex_8_threads/vrel")->Threads(8)->UseRealTime();
 
 void BM_peer_std_mutex_8_threads(benchmark::State& state) {
   for (auto _ : state) {
@@ -63,7 +63,7 @@ void BM_peer_std_mutex_8_threads(benchmark::State& state) {
     ++shared_std.n;
   }
 }
-BENCHMARK(BM_peer_std_mutex_8_threads)->Threads(8)->UseRealTime();
+BENCHMARK(BM_peer_std_mutex_8_threads)->Name("BM_mutex_8_threads/std_mutex")->Threads(8)->UseRealTime();
 
 void BM_vrel_rwlock_read_uncontended(benchmark::State& state) {
   vrel::sync::RwLock<vrel::u64> l(1);
@@ -72,7 +72,7 @@ void BM_vrel_rwlock_read_uncontended(benchmark::State& state) {
     benchmark::DoNotOptimize(*g);
   }
 }
-BENCHMARK(BM_vrel_rwlock_read_uncontended);
+BENCHMARK(BM_vrel_rwlock_read_uncontended)->Name("BM_rwlock_read_uncontended/vrel");
 
 void BM_peer_pthread_rwlock_read_uncontended(benchmark::State& state) {
   pthread_rwlock_t l = PTHREAD_RWLOCK_INITIALIZER;
@@ -84,7 +84,7 @@ void BM_peer_pthread_rwlock_read_uncontended(benchmark::State& state) {
   }
   pthread_rwlock_destroy(&l);
 }
-BENCHMARK(BM_peer_pthread_rwlock_read_uncontended);
+BENCHMARK(BM_peer_pthread_rwlock_read_uncontended)->Name("BM_rwlock_read_uncontended/pthread");
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -248,6 +248,63 @@ TEST(RwLock, ThreadRecordKnowsEveryReadLockItHolds) {
   for (const RwLock<int>& l : locks) EXPECT_TRUE(l.try_write().is_ok());
 }
 
+TEST(RwLock, ThreadRecordSumsALockHeldInSeveralPlaces) {
+  // `b` takes the second entry while `a` holds the first; once `a` is gone, the next read lock
+  // of `b` takes the first and the one after spills, so this thread's read locks of `b` sit in
+  // all three places of its record, and each release must find one of them.
+  using sys::unix::unix_internal::held_reads;
+  static sys::unix::RWLock a, b;
+  a.read();
+  b.read();
+  a.read_unlock();
+  b.read();
+  b.read();
+  EXPECT_EQ(held_reads(&a), 0u);
+  EXPECT_EQ(held_reads(&b), 3u);
+  for (usize left = 3; left > 0; --left) {
+    ASSERT_EQ(held_reads(&b), left);
+    VREL_EXPECT_PANIC_CAUGHT(b.write(), "rwlock write lock would result in deadlock");
+    b.read_unlock();
+  }
+  EXPECT_EQ(held_reads(&b), 0u);
+  ASSERT_TRUE(b.try_write());
+  b.write_unlock();
+}
+
+TEST(RwLock, RefusedReadLocksPanicAtTheCallersLocation) {
+  // The platform's refusals as the read path receives them (a reader count at the host's limit
+  // takes hundreds of millions of read locks): each known one panics with its text at the
+  // location handed in, any other result lets the read lock proceed.
+  using sys::unix::unix_internal::read_refused;
+  static sys::unix::RWLock raw;
+  const Location at;
+  const std::string where = show<"{}">(at);
+  struct Case {
+    int result;
+    const char* message;
+  };
+  for (const Case& c : {Case{EAGAIN, "rwlock maximum reader count exceeded"},
+                        Case{EDEADLK, "rwlock read lock would result in deadlock"}}) {
+    const vrel_test::Caught got = vrel_test::catch_panic([&] { read_refused(raw, c.result, at.file(), at.line(), at.column()); });
+    EXPECT_TRUE(vrel_test::panicked_with(got, c.message)) << c.result;
+    EXPECT_NE(got.report.find(std::string(c.message) + "', " + where), std::string::npos) << got.report;
+  }
+  EXPECT_FALSE(panics([&] { read_refused(raw, EINVAL, at.file(), at.line(), at.column()); }));
+  ASSERT_TRUE(raw.try_write());
+
+  // The inline read path hands the caller's location through, for the raw lock and the
+  // generic one alike.
+  const vrel_test::Caught own = vrel_test::catch_panic([&] { raw.read(at); });
+  raw.write_unlock();
+  EXPECT_NE(own.report.find("deadlock', " + where), std::string::npos) << own.report;
+  RwLock<int> l(0);
+  const vrel_test::Caught generic = vrel_test::catch_panic([&] {
+    auto w = l.write().unwrap();
+    (void)l.read(at);
+  });
+  EXPECT_NE(generic.report.find("deadlock', " + where), std::string::npos) << generic.report;
+}
+
 TEST(RwLock, OwnDeadlocksPanic) {
   VREL_EXPECT_PANIC(
       {

@@ -114,6 +114,11 @@ class Flag {
     if (VREL_UNLIKELY(panicking::panicking()) && !g.panicking) failed_.store(true, std::memory_order_relaxed);
   }
   bool get() const noexcept { return failed_.load(std::memory_order_relaxed); }
+  // True when no thread at all is panicking, so that `done` has nothing to do: the one load of
+  // the process-wide count that `done` starts with, for a release that inlines its common case.
+  static bool done_is_idle() noexcept {
+    return panicking::count_internal::GLOBAL_PANIC_COUNT.value.load(std::memory_order_relaxed) == 0;
+  }
 
  private:
   mutable std::atomic<bool> failed_{false};

@@ -43,6 +43,12 @@ namespace vrel::sync {
 namespace sync_internal {
 template <class T>
 using RwLockBlock = Block<sys::unix::RWLock, T>;
+
+// A read guard's release, beyond its common case.
+[[gnu::noinline]] inline void release_read(sys::unix::RWLock& raw, const poison::Flag& flag, poison::Guard g) noexcept {
+  flag.done(g);
+  raw.read_unlock();
+}
 }  // namespace sync_internal
 
 template <class T>
@@ -58,7 +64,7 @@ class RwLock : public sync_internal::Shell<sys::unix::RWLock, T> {
   using Shell::Shell;
   static RwLock new_(T value) { return RwLock(std::move(value)); }
 
-  LockResult<RwLockReadGuard<T>> read(Location loc = {}) const {
+  VREL_INLINE LockResult<RwLockReadGuard<T>> read(Location loc = {}) const {
     this->b_->raw.read(loc);
     return RwLockReadGuard<T>::make(*this->b_);
   }
@@ -90,10 +96,13 @@ class [[nodiscard]] RwLockReadGuard {
   RwLockReadGuard& operator=(RwLockReadGuard&&) = delete;
   RwLockReadGuard(const RwLockReadGuard&) = delete;
   RwLockReadGuard& operator=(const RwLockReadGuard&) = delete;
+  // (The common case, nobody panicking and this lock in the first entry of the thread's read
+  // record, is one test; everything else is one call, so that compilers inline the release
+  // wherever a guard dies, also inside the result that held it.)
   ~RwLockReadGuard() {
     if (b_ != nullptr) {
-      b_->poison.done(poison_);
-      b_->raw.read_unlock();
+      if (VREL_LIKELY(poison::Flag::done_is_idle()) && VREL_LIKELY(b_->raw.read_unlock_if_only())) return;
+      sync_internal::release_read(b_->raw, b_->poison, poison_);
     }
   }
 

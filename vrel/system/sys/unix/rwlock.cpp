@@ -6,34 +6,15 @@
 
 #include <cerrno>
 
-namespace vrel::sys::unix {
-
-namespace {
+namespace vrel::sys::unix::unix_internal {
 
 // The host's lock does not refuse the write lock to a thread that holds one of its read locks:
 // it waits for that thread forever. So each thread records which locks it holds read locks of,
 // and the write path asks before it blocks. The record must know every lock it holds, however
 // many: one forgotten lock is one write that hangs instead of panicking.
-//
-// Layout: `first`, one inline (lock, count) entry, serves the common cases (no read lock, or
-// read locks of one lock) without touching anything else; further locks go to `more`, a heap
-// array of `cap` entries of which `len` are used, unordered, allocated on the first spill and
-// released as soon as it empties again. An entry with count 0 does not exist: `first.lock` is
-// null then, and a spilled entry is removed. A lock appears at most once in the whole record.
-// The record has no destructor and a constant initial value, so it works at any point of a
-// thread's life; a thread that ends while still holding read locks of several locks (a lock
-// it can never release) leaves its small spill array behind.
-struct HeldRead {
-  const RWLock* lock;
-  usize count;
-};
-struct HeldReads {
-  HeldRead first;
-  HeldRead* more;
-  usize len;
-  usize cap;
-};
-[[gnu::tls_model("initial-exec")]] constinit thread_local HeldReads HELD{};
+constinit __thread HeldReads HELD_READS{};
+
+namespace {
 
 constexpr usize ENTRY_SIZE = sizeof(HeldRead);
 constexpr usize ENTRY_ALIGN = alignof(HeldRead);
@@ -44,41 +25,25 @@ HeldRead* find_more(HeldReads& h, const RWLock* l) noexcept {
   return nullptr;
 }
 
-[[gnu::noinline]] void record_read_slow(HeldReads& h, const RWLock* l) noexcept {
-  if (HeldRead* e = find_more(h, l)) {
-    ++e->count;
-    return;
-  }
-  if (h.first.lock == nullptr) {
-    h.first = {l, 1};
-    return;
-  }
-  if (h.len == h.cap) {
-    const usize new_cap = h.cap == 0 ? 4 : h.cap * 2;
-    usize new_size = 0;
-    if (__builtin_mul_overflow(new_cap, ENTRY_SIZE, &new_size)) __vrel_alloc_error_handler(~usize{0}, ENTRY_ALIGN);
-    void* p = h.cap == 0 ? __vrel_alloc(new_size, ENTRY_ALIGN)
-                         : __vrel_realloc(h.more, h.cap * ENTRY_SIZE, ENTRY_ALIGN, new_size);
-    if (p == nullptr) __vrel_alloc_error_handler(new_size, ENTRY_ALIGN);
-    h.more = static_cast<HeldRead*>(p);
-    h.cap = new_cap;
-  }
-  h.more[h.len++] = {l, 1};
+// Room for one more spilled entry: the array doubles (from 4).
+VREL_COLD void grow(HeldReads& h) noexcept {
+  const usize new_cap = h.cap == 0 ? 4 : h.cap * 2;
+  usize new_size = 0;
+  if (__builtin_mul_overflow(new_cap, ENTRY_SIZE, &new_size)) __vrel_alloc_error_handler(~usize{0}, ENTRY_ALIGN);
+  void* p = h.cap == 0 ? __vrel_alloc(new_size, ENTRY_ALIGN)
+                       : __vrel_realloc(h.more, h.cap * ENTRY_SIZE, ENTRY_ALIGN, new_size);
+  if (p == nullptr) __vrel_alloc_error_handler(new_size, ENTRY_ALIGN);
+  h.more = static_cast<HeldRead*>(p);
+  h.cap = new_cap;
 }
 
-VREL_INLINE void record_read(const RWLock* l) noexcept {
-  HeldReads& h = HELD;
-  if (VREL_LIKELY(h.first.lock == l)) {
-    ++h.first.count;
-  } else if (VREL_LIKELY(h.first.lock == nullptr && h.len == 0)) {
-    h.first = {l, 1};
-  } else {
-    record_read_slow(h, l);
+// Forgets one read lock of `l` recorded past `first` (the caller checked `first`).
+void forget_read_slow(HeldReads& h, const RWLock* l) noexcept {
+  if (h.second == l) {
+    h.second = nullptr;
+    return;
   }
-}
-
-[[gnu::noinline]] void forget_read_slow(HeldReads& h, const RWLock* l) noexcept {
-  HeldRead* e = find_more(h, l);
+  HeldRead* e = h.len == 0 ? nullptr : find_more(h, l);
   if (e == nullptr) return;  // not taken on this thread: nothing of ours to forget
   if (--e->count != 0) return;
   *e = h.more[--h.len];
@@ -86,15 +51,6 @@ VREL_INLINE void record_read(const RWLock* l) noexcept {
     __vrel_dealloc(h.more, h.cap * ENTRY_SIZE, ENTRY_ALIGN);
     h.more = nullptr;
     h.cap = 0;
-  }
-}
-
-VREL_INLINE void forget_read(const RWLock* l) noexcept {
-  HeldReads& h = HELD;
-  if (VREL_LIKELY(h.first.lock == l)) {
-    if (--h.first.count == 0) h.first.lock = nullptr;
-  } else {
-    forget_read_slow(h, l);
   }
 }
 
@@ -111,30 +67,42 @@ VREL_INLINE void forget_read(const RWLock* l) noexcept {
 
 }  // namespace
 
-}  // namespace vrel::sys::unix
-
-namespace vrel::sys::unix::unix_internal {
-usize held_reads(const RWLock* l) noexcept {
-  HeldReads& h = HELD;
-  if (h.first.lock == l) return h.first.count;
-  const HeldRead* e = h.len == 0 ? nullptr : find_more(h, l);
-  return e == nullptr ? 0 : e->count;
+void record_read_slow(HeldReads& h, const RWLock* l) noexcept {
+  if (h.second == nullptr) {
+    h.second = l;
+    return;
+  }
+  if (HeldRead* e = h.len == 0 ? nullptr : find_more(h, l)) {
+    ++e->count;
+    return;
+  }
+  if (h.len == h.cap) grow(h);
+  h.more[h.len++] = {l, 1};
 }
+
+void read_refused(RWLock& l, int r, Str file, u32 line, u32 col) {
+  const Location loc = Location::internal_constructor(file, line, col);
+  if (r == EAGAIN) too_many_readers(loc);
+  // This thread holds the write lock: the platform either refuses or, where it lets the same
+  // thread in, the data would be seen half-written.
+  if (r == EDEADLK || (r == 0 && l.write_locked_)) {
+    if (r == 0) l.raw_unlock();
+    read_deadlock(loc);
+  }
+}
+
+usize held_reads(const RWLock* l) noexcept {
+  HeldReads& h = HELD_READS;
+  usize n = usize{h.first == l} + usize{h.second == l};
+  if (h.len != 0) {
+    if (const HeldRead* e = find_more(h, l)) n += e->count;
+  }
+  return n;
+}
+
 }  // namespace vrel::sys::unix::unix_internal
 
 namespace vrel::sys::unix {
-
-void RWLock::read(const Location& loc) {
-  const int r = pthread_rwlock_rdlock(&inner_);
-  if (VREL_UNLIKELY(r == EAGAIN)) too_many_readers(loc);
-  // This thread holds the write lock: the platform either refuses or, where it lets the same
-  // thread in, the data would be seen half-written.
-  if (VREL_UNLIKELY(r == EDEADLK || (r == 0 && write_locked_))) {
-    if (r == 0) raw_unlock();
-    read_deadlock(loc);
-  }
-  record_read(this);
-}
 
 bool RWLock::try_read() noexcept {
   if (pthread_rwlock_tryrdlock(&inner_) != 0) return false;
@@ -142,16 +110,16 @@ bool RWLock::try_read() noexcept {
     raw_unlock();
     return false;
   }
-  record_read(this);
+  record_read();
   return true;
 }
 
 void RWLock::write(const Location& loc) {
-  if (VREL_UNLIKELY(unix_internal::held_reads(this) != 0)) write_deadlock(loc);
+  if (VREL_UNLIKELY(unix_internal::held_reads(this) != 0)) unix_internal::write_deadlock(loc);
   const int r = pthread_rwlock_wrlock(&inner_);
   if (VREL_UNLIKELY(r == EDEADLK || (r == 0 && write_locked_))) {
     if (r == 0) raw_unlock();
-    write_deadlock(loc);
+    unix_internal::write_deadlock(loc);
   }
   write_locked_ = true;
 }
@@ -166,8 +134,8 @@ bool RWLock::try_write() noexcept {
   return true;
 }
 
-void RWLock::read_unlock() noexcept {
-  forget_read(this);
+void RWLock::read_unlock_slow() noexcept {
+  unix_internal::forget_read_slow(unix_internal::HELD_READS, this);
   raw_unlock();
 }
 
