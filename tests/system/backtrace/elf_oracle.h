@@ -131,13 +131,18 @@ inline Verdict judge(const Chain& want, const Chain& got, bool symtab, const std
   if (got.size() == 1 && want.size() == 1 && want[0].name.empty() && !got[0].name.empty() &&
       got[0].file == want[0].file && got[0].line == want[0].line && got[0].column == want[0].column)
     return Verdict::Nearest;
+  // (A clone's code with no line of its own, ".cold" parts among them, named after the
+  // function it was split from: from the symbol table, or from the debug information when the
+  // function's ranges cover the split part.)
+  auto clone_of_got = [&](const std::string& w) {
+    const std::string& g = got[0].name;
+    return !g.empty() && w.size() > g.size() && w.compare(0, g.size(), g) == 0 && w[g.size()] == '.';
+  };
+  if (!symtab && got.size() == 1 && want.size() == 1 && want[0].line == 0 && got[0].line == 0 &&
+      clone_of_got(want[0].name))
+    return Verdict::Clone;
   if (symtab && got.size() == 1 && want.size() == 1 && want[0].line == 0) {
-    // (A clone's code with no line of its own, ".cold" parts among them, named after the
-    // function it was split from.)
-    const std::string& w = want[0].name;
-    if (!got[0].name.empty() && w.size() > got[0].name.size() && w.compare(0, got[0].name.size(), got[0].name) == 0 &&
-        w[got[0].name.size()] == '.')
-      return Verdict::Clone;
+    if (clone_of_got(want[0].name)) return Verdict::Clone;
     return got[0].name == want[0].name ? Verdict::Same
            : same_address(got[0].name, want[0].name) ? Verdict::Alias
                                                      : Verdict::Differ;
