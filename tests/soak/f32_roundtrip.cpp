@@ -1,6 +1,7 @@
 // Every one of the 2^32 f32 bit patterns: the shortest `Display` text must parse back to the
 // same value (NaN to a NaN, -0 to 0, since `Display` drops the sign of zero), and `Debug` must
 // parse back to the same bits. Spread over the machine's cores (VREL_SOAK_THREADS overrides).
+#include "tests/soak/slices.h"
 #include "vrel/core/fmt/fixed_buf.h"
 #include "vrel/core/fmt/float.h"
 #include "vrel/core/fmt/front.h"
@@ -55,25 +56,10 @@ void sweep(uint64_t from, uint64_t to) {
 }  // namespace
 
 int main() {
-  unsigned threads = std::thread::hardware_concurrency();
-  if (const char* env = std::getenv("VREL_SOAK_THREADS")) threads = static_cast<unsigned>(std::atoi(env));
-  if (threads == 0) threads = 1;
-  const auto start = std::chrono::steady_clock::now();
-  const uint64_t total = uint64_t(1) << 32;
+  const unsigned threads = soak_threads();
   // Small slices handed out in turn keep every core busy to the end.
-  std::atomic<uint64_t> next{0};
-  const uint64_t slice = uint64_t(1) << 22;
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t)
-    pool.emplace_back([&] {
-      for (;;) {
-        const uint64_t from = next.fetch_add(slice);
-        if (from >= total) return;
-        sweep(from, from + slice);
-      }
-    });
-  for (auto& t : pool) t.join();
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const uint64_t total = uint64_t(1) << 32;
+  const double secs = run_in_slices(threads, total, uint64_t(1) << 22, sweep);
   std::printf("f32 round trip: %llu patterns on %u threads in %.1f s, %llu mismatches\n",
               static_cast<unsigned long long>(total), threads, secs, static_cast<unsigned long long>(failures.load()));
   return failures.load() == 0 ? 0 : 1;

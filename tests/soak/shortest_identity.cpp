@@ -3,6 +3,7 @@
 // patterns (VREL_SOAK_F64 overrides the count), spread over the machine's cores
 // (VREL_SOAK_THREADS overrides). Every 64th value is also checked as `{:e}` and `{:?}` text.
 #include "tests/core/num/shortest_reference.h"
+#include "tests/soak/slices.h"
 #include "vrel/core/fmt/fixed_buf.h"
 #include "vrel/core/fmt/float.h"
 #include "vrel/core/fmt/front.h"
@@ -55,34 +56,14 @@ uint64_t mix(uint64_t i) {
   return z ^ (z >> 31);
 }
 
-template <class F>
-double run(unsigned threads, uint64_t total, F slice_fn) {
-  const auto start = std::chrono::steady_clock::now();
-  std::atomic<uint64_t> next{0};
-  const uint64_t slice = uint64_t(1) << 20;
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t)
-    pool.emplace_back([&] {
-      for (;;) {
-        const uint64_t from = next.fetch_add(slice);
-        if (from >= total) return;
-        slice_fn(from, from + slice < total ? from + slice : total);
-      }
-    });
-  for (auto& t : pool) t.join();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main() {
-  unsigned threads = std::thread::hardware_concurrency();
-  if (const char* env = std::getenv("VREL_SOAK_THREADS")) threads = static_cast<unsigned>(std::atoi(env));
-  if (threads == 0) threads = 1;
+  const unsigned threads = soak_threads();
   uint64_t f64_total = 1000000000;
   if (const char* env = std::getenv("VREL_SOAK_F64")) f64_total = std::strtoull(env, nullptr, 10);
 
-  const double f64_secs = run(threads, f64_total, [](uint64_t from, uint64_t to) {
+  const double f64_secs = run_in_slices(threads, f64_total, uint64_t(1) << 20, [](uint64_t from, uint64_t to) {
     for (uint64_t i = from; i < to; ++i) {
       double v;
       const uint64_t bits = mix(i);
@@ -94,7 +75,7 @@ int main() {
               static_cast<unsigned long long>(f64_total), threads, f64_secs,
               static_cast<unsigned long long>(failures.load()));
   std::fflush(stdout);
-  const double f32_secs = run(threads, uint64_t(1) << 32, [](uint64_t from, uint64_t to) {
+  const double f32_secs = run_in_slices(threads, uint64_t(1) << 32, uint64_t(1) << 20, [](uint64_t from, uint64_t to) {
     for (uint64_t i = from; i < to; ++i) {
       float v;
       const uint32_t bits = static_cast<uint32_t>(i);
