@@ -1,9 +1,2 @@
-# The symbolization peer: elfutils' libdw, in-process (libdw-dev). The benchmark resolves
-# addresses of its own binary, so the library and the benchmark carry debug information (which
-# changes no generated code).
-find_path(DW_INCLUDE elfutils/libdwfl.h REQUIRED)
-find_library(DW_LIB dw REQUIRED)
-target_include_directories(${BENCH_TARGET} PRIVATE ${DW_INCLUDE})
-target_link_libraries(${BENCH_TARGET} PRIVATE ${DW_LIB})
-target_compile_options(${BENCH_TARGET} PRIVATE -g)
-target_compile_options(vrel_objects PRIVATE -g)
+# The symbolization peer: libdw, in-process, resolving addresses of this benchmark's own binary.
+include(${CMAKE_CURRENT_LIST_DIR}/support/libdw_peer.cmake)
